@@ -1,0 +1,282 @@
+#include "app.hpp"
+
+#include "glib_ptr.hpp"
+#include "main_thread.hpp"
+#include "paths.hpp"
+#include "permissions.hpp"
+#include "thread_pool.hpp"
+#include "webview.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+namespace tavelmo {
+
+using nlohmann::json;
+
+// ---------------------------------------------------------------- Invocation
+
+Invocation::Invocation(App& app, std::string label, std::string command, json args, std::unique_ptr<Replier> replier)
+    : m_app(app), m_label(std::move(label)), m_command(std::move(command)), m_args(std::move(args)),
+      m_replier(std::move(replier)) {}
+
+Invocation::~Invocation() {
+    // A call nobody answered must not leave the page waiting forever.
+    if (m_replier) {
+        auto replier = std::shared_ptr<Replier>(std::move(m_replier));
+        auto command = m_command;
+        post_to_main([replier, command] { replier->answer(fail(command + ": no answer")); });
+    }
+}
+
+void Invocation::answer(Result<json> result) {
+    std::call_once(m_answered, [&] {
+        auto replier = std::shared_ptr<Replier>(std::move(m_replier));
+        if (!replier) return;
+        if (on_main_thread()) {
+            replier->answer(std::move(result));
+        } else {
+            auto shared = std::make_shared<Result<json>>(std::move(result));
+            post_to_main([replier, shared] { replier->answer(std::move(*shared)); });
+        }
+    });
+}
+
+// ---------------------------------------------------------------- AppBuilder
+
+AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
+    m_plugins.push_back(std::move(plugin));
+    return *this;
+}
+AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
+    m_window_handlers.push_back(std::move(handler));
+    return *this;
+}
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+    m_setup = std::move(hook);
+    return *this;
+}
+AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
+    m_invoke_handler = std::move(handler);
+    return *this;
+}
+
+Result<int> AppBuilder::run(AppContext context) && {
+    mark_main_thread();
+    App app(std::move(*this), std::move(context));
+    if (auto started = app.start(); !started) return fail(started.error());
+    gtk_main();
+    return app.m_exit_code;
+}
+
+// ---------------------------------------------------------------- App
+
+struct App::Impl {
+    std::unique_ptr<WebViewHost> host;
+    std::map<std::string, std::unique_ptr<Window>> windows;
+    std::unique_ptr<ThreadPool> workers;
+    std::unique_ptr<ThreadPool> blocking;
+    PermissionTable permissions;
+    bool quitting = false;
+};
+
+App::App(AppBuilder&& builder, AppContext context)
+    : m_impl(std::make_unique<Impl>()), m_context(std::move(context)), m_plugins(std::move(builder.m_plugins)),
+      m_window_handlers(std::move(builder.m_window_handlers)), m_setup(std::move(builder.m_setup)),
+      m_invoke_handler(std::move(builder.m_invoke_handler)) {
+#ifdef TAVELMO_AUTOMATION
+    for (const auto& arg : process_arguments())
+        if (arg == "--automation") m_automation = true;
+#endif
+    m_local_data_dir = app_dir(AppDir::local_data, m_context.config.identifier);
+}
+
+App::~App() {
+    m_impl->quitting = true;
+    m_impl->windows.clear();
+    m_impl->workers.reset();
+    m_impl->blocking.reset();
+}
+
+Result<void> App::start() {
+    auto permissions = PermissionTable::from_json(m_context.permissions);
+    if (!permissions) return fail(permissions.error());
+    m_impl->permissions = std::move(*permissions);
+
+    for (auto& plugin : m_plugins)
+        if (auto done = plugin->setup(*this); !done) return fail(plugin->name() + ": " + done.error());
+    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
+
+    m_impl->workers = std::make_unique<ThreadPool>("tavelmo-async", 4);
+    m_impl->blocking = std::make_unique<ThreadPool>("tavelmo-blocking", 4);
+    m_impl->host = std::make_unique<WebViewHost>(*this);
+
+    for (const auto& config : m_context.config.windows)
+        if (auto created = create_window(WindowOptions::from_config(config)); !created)
+            return fail("window '" + config.label + "': " + created.error());
+
+    if (m_setup)
+        if (auto done = m_setup(*this); !done) return fail(done.error());
+    for (auto& plugin : m_plugins) plugin->started(*this);
+    return {};
+}
+
+Window* App::window(const std::string& label) const {
+    auto it = m_impl->windows.find(label);
+    return it == m_impl->windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> App::window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& [label, window] : m_impl->windows) labels.push_back(label);
+    return labels;
+}
+
+Result<Window*> App::create_window(const WindowOptions& options) {
+    if (!valid_window_label(options.label)) return fail("invalid window label '" + options.label + "'");
+    if (m_impl->windows.count(options.label)) return fail("a window labelled '" + options.label + "' already exists");
+    auto window = std::unique_ptr<Window>(new Window(*this, options));
+    Window* raw = window.get();
+    m_impl->windows.emplace(options.label, std::move(window));
+    return raw;
+}
+
+void App::window_destroyed(const std::string& label) {
+    if (m_impl->quitting) return;
+    auto it = m_impl->windows.find(label);
+    if (it == m_impl->windows.end()) return;
+    // Destroy the C++ side after the signal that reported it has returned.
+    std::shared_ptr<Window> doomed(std::move(it->second));
+    m_impl->windows.erase(it);
+    window_event(WindowEvent{WindowEventKind::destroyed, label});
+    post_to_main([doomed] {});
+    if (m_impl->windows.empty()) exit(m_exit_code);
+}
+
+void App::window_event(const WindowEvent& event) {
+    for (auto& handler : m_window_handlers) handler(*this, event);
+}
+
+Plugin* App::plugin(const std::string& name) const {
+    for (const auto& plugin : m_plugins)
+        if (plugin->name() == name) return plugin.get();
+    return nullptr;
+}
+
+WebViewHost& web_view_host(App& app) { return *app.m_impl->host; }
+
+ThreadPool& App::workers() { return *m_impl->workers; }
+ThreadPool& App::blocking() { return *m_impl->blocking; }
+
+void App::exit(int code) {
+    m_exit_code = code;
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+// ---------------------------------------------------------------- events
+
+void App::emit(const std::string& event, const json& payload, const EventTarget& target, const std::string& sender) {
+    if (!on_main_thread()) {
+        post_to_main([this, event, payload, target, sender] { emit(event, payload, target, sender); });
+        return;
+    }
+    deliver_to_natives(event, payload);
+    if (target.kind == EventTarget::Kind::native_only) return;
+    const std::string text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (target.kind == EventTarget::Kind::window) {
+        if (Window* window = this->window(target.label)) window->deliver(event, text, sender);
+        return;
+    }
+    for (auto& [label, window] : m_impl->windows) window->deliver(event, text, sender);
+}
+
+App::ListenerId App::listen(const std::string& event, std::function<void(const json&)> handler) {
+    std::lock_guard lock(m_listener_mutex);
+    ListenerId id = m_next_listener++;
+    m_listeners[event].emplace_back(id, std::move(handler));
+    return id;
+}
+
+void App::unlisten(ListenerId id) {
+    std::lock_guard lock(m_listener_mutex);
+    for (auto& [event, list] : m_listeners) std::erase_if(list, [id](const auto& entry) { return entry.first == id; });
+}
+
+void App::deliver_to_natives(const std::string& event, const json& payload) {
+    std::vector<std::function<void(const json&)>> handlers;
+    {
+        std::lock_guard lock(m_listener_mutex);
+        auto it = m_listeners.find(event);
+        if (it == m_listeners.end()) return;
+        for (const auto& [id, handler] : it->second) handlers.push_back(handler);
+    }
+    for (auto& handler : handlers) handler(payload);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+namespace {
+
+bool split_plugin_command(const std::string& command, std::string& plugin, std::string& name) {
+    if (!command.starts_with("plugin:")) return false;
+    auto bar = command.find('|');
+    if (bar == std::string::npos) return false;
+    plugin = command.substr(7, bar - 7);
+    name = command.substr(bar + 1);
+    return true;
+}
+
+}  // namespace
+
+void App::dispatch(const InvocationPtr& call) {
+    std::string service, name;
+    if (!split_plugin_command(call->command(), service, name)) {
+        if (!m_invoke_handler || !m_invoke_handler(call)) call->reject("unknown command '" + call->command() + "'");
+        return;
+    }
+    // The permission check runs before any argument is read.
+    if (!m_impl->permissions.allows(call->label(), service, name)) {
+        call->reject(service + "." + name + " not allowed for window '" + call->label() + "'");
+        return;
+    }
+    if (service == "event" && (name == "emit" || name == "emit_to")) {
+        const json& args = call->args();
+        auto event = args.find("event");
+        if (event == args.end() || !event->is_string() || event->get_ref<const std::string&>().empty()) {
+            call->reject("event." + name + ": 'event' must be a non-empty string");
+            return;
+        }
+        json payload = args.value("payload", json());
+        if (name == "emit") {
+            emit(*event, payload, EventTarget::all(), call->label());
+        } else {
+            auto target = args.find("target");
+            if (target == args.end() || !target->is_string()) {
+                call->reject("event.emit_to: 'target' must be a string");
+                return;
+            }
+            emit(*event, payload, EventTarget::to(*target), call->label());
+        }
+        call->resolve(nullptr);
+        return;
+    }
+    for (auto& plugin : m_plugins)
+        if (plugin->name() == service && plugin->handle(call)) return;
+    call->reject("unknown command '" + call->command() + "'");
+}
+
+// ---------------------------------------------------------------- process arguments
+
+std::vector<std::string> process_arguments() {
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string arg;
+    while (std::getline(in, arg, '\0')) args.push_back(arg);
+    if (!args.empty()) args.erase(args.begin());
+    return args;
+}
+
+}  // namespace tavelmo

@@ -1,0 +1,38 @@
+#include "main_thread.hpp"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace tavelmo {
+namespace {
+
+std::thread::id g_main_id;
+
+gboolean run_posted(gpointer data) noexcept {
+    auto* work = static_cast<std::function<void()>*>(data);
+    try {
+        (*work)();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[framework] posted work failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[framework] posted work failed\n");
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) noexcept { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+void mark_main_thread() { g_main_id = std::this_thread::get_id(); }
+
+bool on_main_thread() { return std::this_thread::get_id() == g_main_id; }
+
+void post_to_main(std::function<void()> work) {
+    auto* owned = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, owned, free_posted);
+}
+
+}  // namespace tavelmo

@@ -1,0 +1,264 @@
+#include "webview.hpp"
+
+#include "app.hpp"
+#include "glib_ptr.hpp"
+#include "main_thread.hpp"
+#include "scheme.hpp"
+
+#include <gtk/gtk.h>
+#include <sys/random.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+
+extern const char* const tavelmo_bridge_script;
+
+namespace tavelmo {
+
+using nlohmann::json;
+
+namespace {
+
+std::string random_token() {
+    unsigned char bytes[24];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token.push_back(hex[b >> 4]);
+        token.push_back(hex[b & 15]);
+    }
+    return token;
+}
+
+bool same_text(const std::string& a, const std::string& b) {
+    // Constant-time for equal lengths, so the token does not leak by timing.
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string replace_once(std::string text, const std::string& what, const std::string& with) {
+    auto at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+// Answers a page call through WebKit's reply object, always as one JSON text
+// {"ok":true,"value":…} or {"ok":false,"error":"…"}; the page unwraps it.
+class ScriptReplier final : public Invocation::Replier {
+public:
+    ScriptReplier(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply)), m_context(GObjectPtr<JSCContext>::ref(context)) {}
+    ~ScriptReplier() override {
+        if (m_reply) webkit_script_message_reply_unref(m_reply);
+    }
+    void answer(Result<json> result) override {
+        json envelope = result ? json{{"ok", true}, {"value", std::move(result.value())}} : json{{"ok", false}, {"error", result.error()}};
+        const std::string text = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
+        GObjectPtr<JSCValue> value(jsc_value_new_string(m_context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(m_reply, value.get());
+    }
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    GObjectPtr<JSCContext> m_context;
+};
+
+void reply_error(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& error) {
+    ScriptReplier(reply, context).answer(fail(error));
+}
+
+}  // namespace
+
+struct WebViewHost::Impl {
+    App& app;
+    std::string token;
+    GObjectPtr<WebKitWebsiteDataManager> data_manager;
+    GObjectPtr<WebKitWebContext> context;
+    std::vector<SignalConnection> connections;
+    bool automation_view_given = false;
+
+    explicit Impl(App& owner) : app(owner), token(random_token()) {}
+
+    struct ViewData {
+        Impl* host;
+        Window* window;
+    };
+
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) noexcept {
+        auto* self = static_cast<Impl*>(data);
+        try {
+            SchemeAnswer answer = answer_app_request(self->app.context().assets, webkit_uri_scheme_request_get_uri(request));
+            GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(answer.body.data(), static_cast<gssize>(answer.body.size()), nullptr));
+            GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+            webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), answer.status == 200 ? "OK" : "Not Found");
+            webkit_uri_scheme_response_set_content_type(response.get(), answer.mime.c_str());
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(headers, "Access-Control-Allow-Origin", k_app_origin);
+            soup_message_headers_append(headers, "Cache-Control", "no-cache");
+            webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+            webkit_uri_scheme_request_finish_with_response(request, response.get());
+        } catch (...) {
+            GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "app scheme failed"));
+            webkit_uri_scheme_request_finish_error(request, error.get());
+        }
+    }
+
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) noexcept {
+        auto* view = static_cast<ViewData*>(data);
+        JSCContext* context = jsc_value_get_context(value);
+        try {
+            GCharPtr text(jsc_value_to_json(value, 0));
+            json message = text ? json::parse(text.get(), nullptr, false) : json();
+            if (!message.is_object()) {
+                reply_error(reply, context, "bridge: malformed message");
+                return TRUE;
+            }
+            auto token = message.find("token");
+            if (token == message.end() || !token->is_string() || !same_text(token->get<std::string>(), view->host->token)) {
+                reply_error(reply, context, "bridge: message refused");
+                return TRUE;
+            }
+            auto cmd = message.find("cmd");
+            if (cmd == message.end() || !cmd->is_string()) {
+                reply_error(reply, context, "bridge: 'cmd' must be a string");
+                return TRUE;
+            }
+            json args = message.value("args", json::object());
+            if (!args.is_object()) {
+                reply_error(reply, context, "bridge: " + cmd->get<std::string>() + ": arguments must be an object");
+                return TRUE;
+            }
+            auto call = std::make_shared<Invocation>(view->host->app, view->window->label(), cmd->get<std::string>(), std::move(args),
+                                                     std::make_unique<ScriptReplier>(reply, context));
+            view->host->app.dispatch(call);
+        } catch (const std::exception& e) {
+            reply_error(reply, context, std::string("bridge: ") + e.what());
+        }
+        return TRUE;
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) noexcept {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = webkit_uri_request_get_uri(request);
+        if (!uri) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        switch (decide_navigation(uri, new_window)) {
+        case Navigation::allow: return FALSE;
+        case Navigation::open_externally: {
+            auto* self = static_cast<ViewData*>(data)->host;
+            std::string address = uri;
+            if (Plugin* shell = self->app.plugin("shell")) {
+                auto call = std::make_shared<Invocation>(self->app, k_native_sender, "plugin:shell|open", json{{"path", address}}, nullptr);
+                shell->handle(call);
+            }
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        case Navigation::refuse:
+            std::fprintf(stderr, "[framework] navigation refused: %s\n", uri);
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+#ifdef TAVELMO_AUTOMATION
+    static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) noexcept {
+        auto* self = static_cast<Impl*>(data);
+        // The session drives the program's own windows; it starts on "main".
+        if (Window* main = self->app.window("main"); main && !self->automation_view_given) {
+            self->automation_view_given = true;
+            return static_cast<WebKitWebView*>(main->native_web_view());
+        }
+        return nullptr;
+    }
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) noexcept {
+        auto* self = static_cast<Impl*>(data);
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "Tavelmo");
+        webkit_application_info_set_version(info, 1, 2, 6);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        self->automation_view_given = false;
+        g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
+    }
+#endif
+};
+
+WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
+    const std::string data_dir = app.local_data_dir() + "/webview";
+    const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.config().identifier + "/webview";
+    m_impl->data_manager = GObjectPtr<WebKitWebsiteDataManager>(
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+    m_impl->context = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(m_impl->data_manager.get()));
+    WebKitWebContext* context = m_impl->context.get();
+    webkit_web_context_register_uri_scheme(context, k_app_scheme, Impl::on_scheme_request, m_impl.get(), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, k_app_scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, k_app_scheme);
+#ifdef TAVELMO_AUTOMATION
+    if (app.automation()) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(Impl::on_automation_started), m_impl.get());
+    }
+#endif
+}
+
+WebViewHost::~WebViewHost() = default;
+
+WebKitWebView* WebViewHost::create_view(Window& window, bool background_throttling) {
+    GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    std::string script = replace_once(tavelmo_bridge_script, "__TAVELMO_TOKEN__", m_impl->token);
+    script = replace_once(script, "__TAVELMO_LABEL__", json(window.label()).dump());
+    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager.get(), user_script);
+    webkit_user_script_unref(user_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "tavelmo", nullptr);
+
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_enable_developer_extras(settings.get(), m_impl->app.automation());
+    webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings.get(), FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    (void)background_throttling;
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_impl->context.get(), "user-content-manager", manager.get(),
+                                              "settings", settings.get(), "is-controlled-by-automation", m_impl->app.automation() ? TRUE : FALSE,
+                                              nullptr));
+    auto* data = new Impl::ViewData{m_impl.get(), &window};
+    g_signal_connect_data(manager.get(), "script-message-with-reply-received::tavelmo", G_CALLBACK(Impl::on_message), data,
+                          [](gpointer p, GClosure*) { delete static_cast<Impl::ViewData*>(p); }, GConnectFlags(0));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), data);
+    return view;
+}
+
+void WebViewHost::release_view(WebKitWebView* view) {
+    if (!view) return;
+    webkit_web_view_stop_loading(view);
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    // No page call or navigation may reach the window's C++ side after this.
+    g_signal_handlers_disconnect_matched(manager, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(Impl::on_message), nullptr);
+    g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(Impl::on_decide_policy), nullptr);
+    webkit_user_content_manager_remove_all_scripts(manager);
+    webkit_user_content_manager_unregister_script_message_handler(manager, "tavelmo");
+    webkit_web_view_terminate_web_process(view);
+}
+
+}  // namespace tavelmo

@@ -1,0 +1,87 @@
+#pragma once
+// A top-level window holding one web view, addressed by its label.
+#include "config.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavelmo {
+
+class App;
+
+struct Size {
+    int width = 0, height = 0;
+};
+struct Position {
+    int x = 0, y = 0;
+};
+
+enum class Visibility { visible, hidden };
+
+struct WindowOptions {
+    std::string label;
+    std::string url = "index.html";  // a page of the app, with an optional query
+    std::string title;
+    Size size{800, 600};
+    std::optional<Position> position;
+    std::optional<Size> min_size;
+    bool decorations = true;
+    bool resizable = true;
+    bool fullscreen = false;
+    bool focus = true;
+    Visibility visibility = Visibility::visible;
+    std::optional<Rgba> background;
+    bool background_throttling = true;
+
+    static WindowOptions from_config(const WindowConfig& config);
+};
+
+// Labels are what pages and the native side address windows by; they also
+// become parts of file and event names, so the alphabet is small.
+bool valid_window_label(std::string_view label);
+
+class Window {
+public:
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    const std::string& label() const { return m_label; }
+
+    void show();
+    void hide();
+    void unminimize();
+    void focus();
+    void set_title(const std::string& title);
+    void set_size(Size size);
+    Size inner_size() const;
+    std::optional<Size> min_size() const { return m_min_size; }
+    bool is_visible() const;
+
+    // Asks the window to close as its close button would: the window-event
+    // hook may hold it.
+    void request_close();
+    // Destroys the window at once, without asking.
+    void destroy();
+
+    // Delivers an event to the page in this window. The payload travels as data.
+    void deliver(const std::string& event, const std::string& payload_json, const std::string& sender);
+
+    // For the framework: the GtkWindow / WebKitWebView behind this window.
+    void* native_window() const;
+    void* native_web_view() const;
+
+private:
+    friend class App;
+    Window(App& app, const WindowOptions& options);
+
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    App& m_app;
+    std::string m_label;
+    std::optional<Size> m_min_size;
+};
+
+}  // namespace tavelmo

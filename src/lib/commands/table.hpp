@@ -1,0 +1,34 @@
+#pragma once
+// The program's own commands: one table of {name, body, where it runs}.
+#include "app.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <span>
+#include <string>
+
+namespace tavelmo {
+
+enum class RunsOn { main, async };
+
+struct CommandContext {
+    App& app;
+    const std::string& label;  // the calling window, as the bridge stamped it
+};
+
+using CommandBody = std::function<Result<nlohmann::json>(CommandContext&, const nlohmann::json& args)>;
+
+struct CommandSpec {
+    const char* name;
+    CommandBody body;
+    RunsOn runs_on;
+};
+
+std::span<const CommandSpec> command_table();
+
+// Takes every call that names a command of the table (exact, case-sensitive
+// match); answers false for any other name.
+bool dispatch_command(const InvocationPtr& call);
+
+}  // namespace tavelmo

@@ -1,0 +1,11 @@
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  esbuild: { jsx: 'automatic' },
+  test: {
+    include: ['web/**/*.test.ts', 'web/**/*.test.tsx'],
+    environment: 'node',
+    environmentMatchGlobs: [['web/**/*.test.tsx', 'jsdom']],
+    restoreMocks: true,
+  },
+});
