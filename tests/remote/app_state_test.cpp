@@ -1,0 +1,289 @@
+#include "remote/app_state.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "remote/commands.hpp"
+
+namespace tavelmo::remote {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, nlohmann::json>> events;
+    EventSink sink() {
+        return [this](const std::string& name, nlohmann::json payload) {
+            std::lock_guard lock(mutex);
+            events.emplace_back(name, std::move(payload));
+        };
+    }
+    std::vector<nlohmann::json> counts() {
+        std::lock_guard lock(mutex);
+        std::vector<nlohmann::json> out;
+        for (auto& [name, payload] : events)
+            if (name == "remote-connected-count") out.push_back(payload);
+        return out;
+    }
+};
+
+struct ManualClock {
+    std::shared_ptr<std::chrono::steady_clock::duration> offset = std::make_shared<std::chrono::steady_clock::duration>();
+    Clock clock() {
+        return [offset = offset] { return std::chrono::steady_clock::time_point{} + std::chrono::hours(1) + *offset; };
+    }
+};
+
+enum class Offer { right, wrong, none };
+
+struct Step {
+    std::chrono::milliseconds wait;  // clock moves by this much before the attempt
+    Offer offer;
+    PinCheck expected;
+};
+
+struct LockoutCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+std::vector<Step> repeat(int times, Offer offer, PinCheck expected) {
+    return std::vector<Step>(static_cast<std::size_t>(times), Step{0ms, offer, expected});
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const auto W = Offer::wrong;
+const auto R = Offer::right;
+
+class Lockout : public ::testing::TestWithParam<LockoutCase> {};
+
+TEST_P(Lockout, Steps) {
+    Recorder recorder;
+    ManualClock manual;
+    AppState state(recorder.sink(), manual.clock());
+    const std::string right = state.pin();
+    const std::string wrong = right == "0000" ? "0001" : "0000";
+    int index = 0;
+    for (const Step& step : GetParam().steps) {
+        *manual.offset += step.wait;
+        std::optional<std::string_view> offered;
+        if (step.offer == Offer::right) offered = right;
+        if (step.offer == Offer::wrong) offered = wrong;
+        EXPECT_EQ(state.check_pin("192.168.1.20", offered), step.expected) << "step " << index;
+        ++index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lockout,
+    ::testing::Values(
+        LockoutCase{"locked_for_sixty_seconds_from_the_fifth_failure",
+                    repeat(5, W, PinCheck::wrong) + std::vector<Step>{{0ms, R, PinCheck::locked},
+                                                                      {59999ms, R, PinCheck::locked},
+                                                                      {1ms, R, PinCheck::ok},
+                                                                      {0ms, W, PinCheck::wrong}}},
+        LockoutCase{"attempts_during_the_lock_neither_count_nor_extend_it",
+                    repeat(5, W, PinCheck::wrong) + std::vector<Step>{{30s, W, PinCheck::locked},
+                                                                      {29s, W, PinCheck::locked},
+                                                                      {1s, R, PinCheck::ok}}},
+        LockoutCase{"after_a_lock_the_count_starts_again_at_one",
+                    repeat(5, W, PinCheck::wrong) + std::vector<Step>{{60s, W, PinCheck::wrong}} +
+                        repeat(4, W, PinCheck::wrong) + repeat(1, R, PinCheck::locked)},
+        LockoutCase{"fewer_than_five_failures_never_expire",
+                    repeat(4, W, PinCheck::wrong) + std::vector<Step>{{24h, W, PinCheck::wrong},
+                                                                      {0ms, R, PinCheck::locked}}},
+        LockoutCase{"a_missing_pin_is_a_failure", repeat(5, Offer::none, PinCheck::wrong) + repeat(1, R, PinCheck::locked)},
+        LockoutCase{"the_right_pin_clears_the_count",
+                    repeat(4, W, PinCheck::wrong) + repeat(1, R, PinCheck::ok) + repeat(5, W, PinCheck::wrong) +
+                        repeat(1, W, PinCheck::locked)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TrimCase {
+    const char* name;
+    std::function<std::string(const std::string& pin)> offer;
+    PinCheck expected;
+};
+
+std::string arabic_indic(const std::string& digits) {
+    std::string out;
+    for (char d : digits) {
+        const char32_t c = 0x0660 + (d - '0');
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+TrimCase around(const char* name, std::string before, std::string after, PinCheck expected) {
+    return {name, [before, after](const std::string& pin) { return before + pin + after; }, expected};
+}
+
+class PinText : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(PinText, TrimmedOfUnicodeSpaceOnly) {
+    AppState state(nullptr);
+    EXPECT_EQ(state.check_pin("10.0.0.1", GetParam().offer(state.pin())), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PinText,
+    ::testing::Values(
+        around("exact", "", "", PinCheck::ok), around("space_before_line_break_after", " ", "\n", PinCheck::ok),
+        around("tabs_and_carriage_return", "\t\t", "\r\n", PinCheck::ok),
+        around("no_break_and_ideographic_space", "\u00A0", "\u3000", PinCheck::ok),
+        around("line_separator_and_next_line", "\u2028", "\u0085", PinCheck::ok),
+        around("zero_width_space_is_not_white_space", "\u200B", "", PinCheck::wrong),
+        around("extra_digit", "", "0", PinCheck::wrong),
+        TrimCase{"space_inside", [](const std::string& pin) { return pin.substr(0, 2) + " " + pin.substr(2); },
+                 PinCheck::wrong},
+        TrimCase{"arabic_indic_digits", arabic_indic, PinCheck::wrong}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppState, FailuresAreCountedPerAddress) {
+    AppState state(nullptr);
+    const std::string wrong = state.pin() == "0000" ? "1111" : "0000";
+    for (int i = 0; i < 5; ++i) state.check_pin("10.0.0.7", std::string_view(wrong));
+    EXPECT_EQ(state.check_pin("10.0.0.7", state.pin()), PinCheck::locked);
+    EXPECT_EQ(state.check_pin("10.0.0.8", state.pin()), PinCheck::ok);
+    for (int i = 0; i < 4; ++i) state.check_pin("10.0.0.9", std::string_view(wrong));
+    EXPECT_EQ(state.check_pin("10.0.0.8", std::string_view(wrong)), PinCheck::wrong);
+    EXPECT_EQ(state.check_pin("10.0.0.9", state.pin()), PinCheck::ok);  // its own right PIN clears only its count
+    EXPECT_EQ(state.check_pin("10.0.0.7", state.pin()), PinCheck::locked);
+}
+
+TEST(AppState, RegenerationClearsLocksAdvancesGenerationAndTellsNewPhonesOnly) {
+    Recorder recorder;
+    AppState state(recorder.sink());
+    const std::string wrong = state.pin() == "0000" ? "1111" : "0000";
+    for (int i = 0; i < 5; ++i) state.check_pin("10.0.0.7", std::string_view(wrong));
+    const auto old_session = state.register_session(state.pin_generation());
+    auto listener = state.channel().subscribe();
+
+    const std::string fresh = state.regenerate_pin();
+    EXPECT_EQ(fresh, state.pin());
+    EXPECT_EQ(state.pin_generation(), 1u);
+    EXPECT_EQ(state.check_pin("10.0.0.7", fresh), PinCheck::ok);  // the lock went with the old PIN
+    // The old session is still registered but no longer counted.
+    EXPECT_EQ(recorder.counts(), std::vector<nlohmann::json>{0});
+    auto notice = listener->take();
+    ASSERT_EQ(notice.kind, Broadcast::Taken::Kind::text);
+    EXPECT_EQ(*notice.text, R"({"type":"pin-changed"})");
+    state.unregister_session(old_session);
+}
+
+TEST(AppState, PhoneCountsReachTheSinkInTheOrderComputed) {
+    Recorder recorder;
+    AppState state(recorder.sink());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                state.register_session(0);
+                state.emit_phone_count();
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    const auto counts = recorder.counts();
+    ASSERT_EQ(counts.size(), 800u);
+    for (std::size_t i = 1; i < counts.size(); ++i)
+        ASSERT_LE(counts[i - 1].get<int>(), counts[i].get<int>()) << "at " << i;
+    EXPECT_EQ(counts.back(), 800);
+}
+
+TEST(AppState, SessionIdsCountUpFromZero) {
+    AppState state(nullptr);
+    EXPECT_EQ(state.register_session(0), 0u);
+    EXPECT_EQ(state.register_session(0), 1u);
+    EXPECT_EQ(state.register_session(0), 2u);
+}
+
+TEST(AppState, LanSwitchWakesWatchersOnlyOnTheFirstChange) {
+    AppState state(nullptr);
+    std::atomic<int> woken{0};
+    state.add_lan_watcher([&] { ++woken; });
+    EXPECT_FALSE(state.lan());
+    EXPECT_TRUE(remote_open_lan(state).is_null());
+    EXPECT_TRUE(state.lan());
+    remote_open_lan(state);
+    EXPECT_EQ(woken.load(), 1);
+}
+
+TEST(NewPin, FourDigitsCoveringTheWholeRange) {
+    std::set<char> leading;
+    std::set<std::string> seen;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string pin = new_pin();
+        ASSERT_EQ(pin.size(), 4u);
+        for (char c : pin) ASSERT_TRUE(c >= '0' && c <= '9') << pin;
+        leading.insert(pin[0]);
+        seen.insert(pin);
+    }
+    EXPECT_EQ(leading.size(), 10u);  // leading zeros included
+    EXPECT_GT(seen.size(), 2000u);   // not a handful of values repeated
+}
+
+struct PushCase {
+    const char* name;
+    nlohmann::json args;
+    std::string error;  // empty: success
+};
+
+class PushState : public ::testing::TestWithParam<PushCase> {};
+
+TEST_P(PushState, SendsTheTextUnchangedOrRefuses) {
+    AppState state(nullptr);
+    auto phone = state.channel().subscribe();
+    const auto result = remote_push_state(state, GetParam().args);
+    if (GetParam().error.empty()) {
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_TRUE(result.value().is_null());
+        auto taken = phone->take();
+        ASSERT_EQ(taken.kind, Broadcast::Taken::Kind::text);
+        EXPECT_EQ(*taken.text, GetParam().args["payload"].get<std::string>());
+    } else {
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), GetParam().error);
+        EXPECT_EQ(phone->take().kind, Broadcast::Taken::Kind::empty);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PushState,
+    ::testing::Values(PushCase{"text_sent_as_is", {{"payload", "{ \"type\" : \"delta\" , \"x\":1 }"}}, ""},
+                      PushCase{"not_json_still_sent", {{"payload", "not json \xD8\xA7"}}, ""},
+                      PushCase{"missing", nlohmann::json::object(), "remote_push_state: missing 'payload'"},
+                      PushCase{"number", {{"payload", 5}}, "remote_push_state: 'payload' must be a string"},
+                      PushCase{"object", {{"payload", {{"type", "delta"}}}},
+                               "remote_push_state: 'payload' must be a string"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PushState, WithoutPhonesNothingIsKeptForLaterOnes) {
+    AppState state(nullptr);
+    ASSERT_TRUE(remote_push_state(state, {{"payload", "lost"}}).ok());
+    auto phone = state.channel().subscribe();
+    EXPECT_EQ(phone->take().kind, Broadcast::Taken::Kind::empty);
+}
+
+TEST(LocalIp, AnswersANonLoopbackIpv4AddressOrTheLoopbackFallback) {
+    const std::string ip = get_local_ip();
+    in_addr parsed{};
+    ASSERT_EQ(inet_pton(AF_INET, ip.c_str(), &parsed), 1) << ip;
+    if (ip != "127.0.0.1") {
+        EXPECT_NE(ntohl(parsed.s_addr) >> 24, 127u) << ip;
+    }
+}
+
+}  // namespace
+}  // namespace tavelmo::remote

@@ -1,0 +1,216 @@
+// Phone sessions over real WebSocket connections on loopback.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "phone_client.hpp"
+
+namespace tavelmo::remote::testing {
+namespace {
+
+std::string source_for(int i) { return "127.0.1." + std::to_string(1 + i % 250); }
+
+TEST(PhoneSessions, TwoHundredPhonesGetEveryTextInOrderAndAreCountedUpAndDown) {
+    ServerFixture server;
+    constexpr int phones = 200;
+    std::vector<std::shared_ptr<Phone>> open;
+    for (int i = 0; i < phones; ++i) {
+        open.push_back(server.phone(source_for(i)));
+        ASSERT_EQ(open.back()->status(), 101);
+    }
+    ASSERT_TRUE(server.events.wait_count(phones));
+    std::vector<nlohmann::json> climbing;
+    for (int i = 1; i <= phones; ++i) climbing.push_back(i);
+    EXPECT_EQ(server.events.payloads("remote-connected-count"), climbing);
+
+    std::vector<std::string> sent;
+    for (int i = 0; i < 40; ++i) {
+        std::string text = R"({"type":"delta","n":)" + std::to_string(i) + R"(,"t":"المزمور ٢٣"})";
+        if (i % 10 == 3) text += std::string(20000, 'x');  // a few larger texts in between
+        sent.push_back(text);
+        server.state->push_state(text);
+    }
+    for (auto& phone : open) {
+        ASSERT_TRUE(phone->wait_texts(sent.size()));
+        EXPECT_EQ(phone->texts(), sent);
+    }
+
+    server.events.clear();
+    for (auto& phone : open) phone->close();
+    ASSERT_TRUE(server.events.wait_count(0));
+    const auto falling = server.events.payloads("remote-connected-count");
+    ASSERT_EQ(falling.size(), static_cast<std::size_t>(phones));
+    for (int i = 0; i < phones; ++i) EXPECT_EQ(falling[i], phones - 1 - i);
+}
+
+TEST(PhoneSessions, PhoneCommandsBecomeRemoteCmdEventsInArrivalOrder) {
+    ServerFixture server;
+    auto phone = server.phone();
+    ASSERT_TRUE(server.events.wait_count(1));
+    phone->send_text(R"({"cmd":"request-state"})");
+    phone->send_text(R"({"cmd":"font-bump","delta":-2,"extra":1})");
+    phone->send_text(R"({"cmd":"bible-verse","bookName":"مزامير","chapter":23,"verse":1})");
+    ASSERT_TRUE(server.events.wait_for([](const auto& events) { return events.size() >= 4; }));
+    const auto commands = server.events.payloads("remote-cmd");
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0], (nlohmann::json{{"cmd", "request-state"}}));
+    EXPECT_EQ(commands[1], (nlohmann::json{{"cmd", "font-bump"}, {"delta", -2}}));
+    EXPECT_EQ(commands[2], (nlohmann::json{{"cmd", "bible-verse"}, {"bookName", "مزامير"}, {"chapter", 23},
+                                           {"verse", 1}, {"text", ""}}));
+    EXPECT_TRUE(phone->texts().empty());  // commands are never answered
+}
+
+struct FrameCase {
+    const char* name;
+    std::function<void(Phone&)> send;
+    int close_code;  // -1: the session stays open
+};
+
+class MalformedFrames : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(MalformedFrames, OnlyTheOffendingSessionIsAffected) {
+    ServerFixture server;
+    auto bystander = server.phone("127.0.0.2");
+    auto offender = server.phone("127.0.0.3");
+    ASSERT_TRUE(server.events.wait_count(2));
+    GetParam().send(*offender);
+    if (GetParam().close_code >= 0) {
+        const auto ending = offender->wait_ended();
+        ASSERT_TRUE(ending);
+        EXPECT_TRUE(ending->close_frame) << ending->error;
+        EXPECT_EQ(ending->close_code, GetParam().close_code);
+        ASSERT_TRUE(server.events.wait_count(1));
+    } else {
+        // Still open: a good command after the bad frame gets through, and
+        // the bad one left no event before it.
+        offender->send_text(R"({"cmd":"stop-live"})");
+        ASSERT_TRUE(server.events.wait_for([](const auto& events) { return events.size() >= 3; }));
+        EXPECT_EQ(server.events.payloads("remote-cmd"), (std::vector<nlohmann::json>{{{"cmd", "stop-live"}}}));
+        EXPECT_FALSE(offender->ended());
+    }
+    server.state->push_state("after");
+    ASSERT_TRUE(bystander->wait_texts(1));
+    EXPECT_EQ(bystander->texts(), std::vector<std::string>{"after"});
+    EXPECT_FALSE(bystander->ended());
+    if (GetParam().close_code < 0) {
+        ASSERT_TRUE(offender->wait_texts(1));
+        EXPECT_EQ(offender->texts(), std::vector<std::string>{"after"});
+    }
+}
+
+FrameCase text_case(const char* name, std::string text, int close_code = -1) {
+    return {name, [text](Phone& phone) { phone.send_text(text); }, close_code};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedFrames,
+    ::testing::Values(text_case("not_json", "go live please"), text_case("array", R"(["go-live"])"),
+                      text_case("missing_cmd", R"({"delta":1})"), text_case("number_cmd", R"({"cmd":7})"),
+                      text_case("wrong_case", R"({"cmd":"Go-Live"})"),
+                      FrameCase{"binary_command", [](Phone& phone) { phone.send_binary(R"({"cmd":"go-live"})"); }, -1},
+                      FrameCase{"ping", [](Phone& phone) { phone.ping(); }, -1},
+                      text_case("just_under_the_cap", R"({"cmd":"go-live","pad":")" + std::string(65000, 'p') + "\"}x"),
+                      text_case("invalid_utf8", "{\"cmd\":\"go-live\",\"x\":\"\xC3\x28\"}", 1007),
+                      text_case("oversize", R"({"cmd":"go-live","pad":")" + std::string(70 * 1024, 'p') + "\"}", 1009)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhoneSessions, PhoneThatStopsReadingIsDroppedWithoutCloseWhileOthersKeepReceiving) {
+    ServerFixture server;
+    Phone::Options slow_options;
+    slow_options.pin = server.state->pin();
+    slow_options.source_ip = "127.0.0.2";
+    slow_options.receive_buffer = 4096;
+    slow_options.read = false;
+    auto slow = server.phones.open(server.port, slow_options);
+    ASSERT_EQ(slow->status(), 101);
+    std::vector<std::shared_ptr<Phone>> fast;
+    for (int i = 0; i < 3; ++i) fast.push_back(server.phone("127.0.0." + std::to_string(10 + i)));
+    ASSERT_TRUE(server.events.wait_count(4));
+
+    // Large texts, paced by the fast phones, so only the stalled one falls
+    // behind: its kernel buffers fill and then 64 texts pile up.
+    constexpr int texts = 150;
+    std::vector<std::string> sent;
+    for (int i = 0; i < texts; ++i) {
+        sent.push_back(std::to_string(i) + ":" + std::string(256 * 1024, static_cast<char>('a' + i % 26)));
+        server.state->push_state(sent.back());
+        for (auto& phone : fast) ASSERT_TRUE(phone->wait_texts(sent.size())) << "text " << i;
+    }
+    ASSERT_TRUE(server.events.wait_count(3));
+    for (auto& phone : fast) {
+        EXPECT_EQ(phone->texts(), sent);
+        EXPECT_FALSE(phone->ended());
+    }
+    slow->start_reading();
+    const auto ending = slow->wait_ended();
+    ASSERT_TRUE(ending);
+    EXPECT_FALSE(ending->close_frame);
+    EXPECT_LT(slow->texts().size(), sent.size());
+    // Nothing is held for the dropped phone.
+    EXPECT_EQ(server.state->channel().held_count(), 0u);
+}
+
+TEST(PhoneSessions, RegenerationUnderLoadClosesOldSessionsWithABareCloseFrame) {
+    ServerFixture server;
+    const std::string old_pin = server.state->pin();
+    std::vector<std::shared_ptr<Phone>> old_phones;
+    for (int i = 0; i < 20; ++i) old_phones.push_back(server.phone(source_for(i)));
+    ASSERT_TRUE(server.events.wait_count(20));
+
+    std::atomic<bool> pushing{true};
+    std::atomic<int> pushed{0};
+    std::thread pusher([&] {
+        while (pushing) {
+            server.state->push_state(std::to_string(pushed++));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    while (pushed < 200) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.events.clear();
+    const std::string new_pin = server.state->regenerate_pin();
+
+    for (auto& phone : old_phones) {
+        const auto ending = phone->wait_ended();
+        ASSERT_TRUE(ending);
+        EXPECT_TRUE(ending->close_frame) << ending->error;
+        EXPECT_EQ(ending->close_code, 0);  // no status code
+        int expected = 0;
+        bool in_order = true;
+        for (const auto& text : phone->texts()) {
+            EXPECT_NE(text, R"({"type":"pin-changed"})");
+            if (text != std::to_string(expected++)) in_order = false;
+        }
+        EXPECT_TRUE(in_order);
+    }
+    ASSERT_TRUE(server.events.wait_count(0));
+    EXPECT_EQ(server.events.payloads("remote-connected-count").front(), 0);
+
+    Phone::Options options;
+    options.source_ip = "127.0.0.77";
+    options.pin = old_pin;
+    if (old_pin != new_pin) {
+        EXPECT_EQ(server.phones.open(server.port, options)->status(), 401);
+    }
+    options.pin = new_pin;
+    auto fresh = server.phones.open(server.port, options);
+    ASSERT_EQ(fresh->status(), 101);
+    ASSERT_TRUE(server.events.wait_count(1));
+    const int from = pushed.load() + 5;
+    while (pushed < from + 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pushing = false;
+    pusher.join();
+    EXPECT_GE(fresh->texts().size(), 10u);
+    EXPECT_FALSE(fresh->ended());
+
+    // A second regeneration: the new phone is closed the same way and never
+    // forwards the notice either.
+    server.state->regenerate_pin();
+    const auto ending = fresh->wait_ended();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->close_frame);
+    for (const auto& text : fresh->texts()) EXPECT_NE(text, R"({"type":"pin-changed"})");
+}
+
+}  // namespace
+}  // namespace tavelmo::remote::testing

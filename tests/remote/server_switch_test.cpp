@@ -1,0 +1,184 @@
+// Binding, retrying and the one-way move from loopback to all interfaces.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "phone_client.hpp"
+
+namespace tavelmo::remote::testing {
+namespace {
+
+std::string listening(const std::string& address, std::uint16_t port) {
+    return "[remote] Listening on http://" + address + ":" + std::to_string(port);
+}
+
+TEST(LanSwitch, MovesUnderTrafficDrainingHttpAndKeepingPhones) {
+    ServerFixture server;
+    auto phone = server.phone("127.0.0.2");
+    ASSERT_TRUE(server.events.wait_count(1));
+
+    RawConnection idle(server.port);  // kept alive after one answered request
+    idle.send("GET /fonts/none HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_EQ(idle.read_answer(std::chrono::seconds(5)).rfind("HTTP/1.1 404", 0), 0u);
+    RawConnection in_flight(server.port, "127.0.0.3");
+    in_flight.send("GET /check?pin=" + server.state->pin() + " HTTP/1.1\r\nHost: x\r\n");
+
+    std::atomic<bool> pushing{true};
+    std::atomic<int> pushed{0};
+    std::thread pusher([&] {
+        while (pushing) {
+            server.state->push_state("state " + std::to_string(pushed++));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    while (pushed < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto counts_before = server.events.payloads("remote-connected-count");
+
+    server.state->open_lan();
+    EXPECT_TRUE(idle.read_until_closed(std::chrono::seconds(5)).second);  // idle: closed at once
+    in_flight.send("\r\n");                                               // the request under way is answered
+    const auto [answer, closed] = in_flight.read_until_closed(std::chrono::seconds(5));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 204", 0), 0u) << answer;
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(server.log.wait_line(LogStream::progress, listening("0.0.0.0", server.port)));
+    EXPECT_EQ(http_request(server.port, "/check?pin=" + server.state->pin(), "GET", "127.0.0.4").status, 204);
+
+    const int after_switch = pushed.load();
+    while (pushed < after_switch + 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pushing = false;
+    pusher.join();
+    ASSERT_TRUE(phone->wait_texts(static_cast<std::size_t>(pushed.load())));
+    const auto texts = phone->texts();
+    for (int i = 0; i < pushed.load(); ++i) ASSERT_EQ(texts[i], "state " + std::to_string(i));
+    EXPECT_FALSE(phone->ended());
+    // The switch neither closed nor recounted the session.
+    EXPECT_EQ(server.events.payloads("remote-connected-count"), counts_before);
+
+    server.state->open_lan();  // a second opening changes nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server.log.count(LogStream::progress, listening("0.0.0.0", server.port)), 1u);
+    EXPECT_EQ(server.log.lines().size(), 2u);
+}
+
+TEST(LanSwitch, StuckClientCannotHoldTheSwitchPastTheDrainDeadline) {
+    ServerOptions options;
+    options.header_timeout = std::chrono::seconds(60);
+    options.drain_deadline = std::chrono::milliseconds(300);
+    ServerFixture server(options);
+    RawConnection stuck(server.port);
+    stuck.send("GET /check?pin=1 HTTP/1.1\r\nHost: x\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.state->open_lan();
+    ASSERT_TRUE(server.log.wait_line(LogStream::progress, listening("0.0.0.0", server.port), std::chrono::seconds(3)));
+    EXPECT_TRUE(stuck.read_until_closed(std::chrono::seconds(1)).second);
+}
+
+// Holds a port the way another program would: bound and listening.
+struct PortHolder {
+    PortHolder() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
+        ::listen(fd, 1);
+        socklen_t length = sizeof where;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
+        port = ntohs(where.sin_port);
+    }
+    ~PortHolder() { release(); }
+    void release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+    std::uint16_t port = 0;
+};
+
+struct HeldCase {
+    const char* name;
+    std::chrono::milliseconds held;
+    bool binds;
+};
+
+class PortHeld : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(PortHeld, RetriesFiftyTimesThenGivesUpForTheRun) {
+    PortHolder holder;
+    LogCapture log;
+    auto state = std::make_shared<AppState>(nullptr);
+    ServerOptions options;
+    options.port = holder.port;
+    options.log = log.sink();
+    RemoteServer server(state, options);
+    server.start();
+    std::this_thread::sleep_for(GetParam().held);
+    holder.release();
+    const std::string ok = listening("127.0.0.1", holder.port);
+    const std::string failed = "[remote] Failed to bind 127.0.0.1:" + std::to_string(holder.port);
+    if (GetParam().binds) {
+        ASSERT_TRUE(log.wait_line(LogStream::progress, ok, std::chrono::seconds(5)));
+        EXPECT_EQ(http_request(holder.port, "/").status, 200);
+    } else {
+        ASSERT_TRUE(log.wait_line(LogStream::failure, failed, std::chrono::seconds(1)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the port is free now: still no server
+        EXPECT_FALSE(server.listening_port());
+        EXPECT_EQ(http_request(holder.port, "/").status, 0);
+        EXPECT_EQ(state->regenerate_pin().size(), 4u);  // the rest of the program goes on
+    }
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].second, GetParam().binds ? ok : failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortHeld,
+                         ::testing::Values(HeldCase{"two_seconds", std::chrono::seconds(2), true},
+                                           HeldCase{"six_seconds", std::chrono::seconds(6), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LanSwitch, FailedRebindLeavesPhonesRunningAndTheServerDown) {
+    LogCapture log;
+    EventLog events;
+    auto state = std::make_shared<AppState>(events.sink());
+    std::mutex mutex;
+    std::vector<std::string> addresses;
+    ServerOptions options;
+    options.port = 0;
+    options.log = log.sink();
+    options.bind = [&](const std::string& address, std::uint16_t port) -> Result<int> {
+        std::lock_guard lock(mutex);
+        addresses.push_back(address + ":" + std::to_string(port));
+        if (address == "0.0.0.0") return fail("bind failed: test refuses it");
+        return default_bind(address, port);
+    };
+    RemoteServer server(state, options);
+    server.start();
+    PhoneLoop loop;
+    while (!server.listening_port()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::uint16_t port = *server.listening_port();
+    Phone::Options phone_options;
+    phone_options.pin = state->pin();
+    auto phone = loop.open(port, phone_options);
+    ASSERT_EQ(phone->status(), 101);
+
+    state->open_lan();
+    ASSERT_TRUE(log.wait_line(LogStream::failure, "[remote] Failed to bind 0.0.0.0:" + std::to_string(port)));
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(addresses.size(), 51u);
+        EXPECT_EQ(addresses[0], "127.0.0.1:0");
+        EXPECT_EQ(addresses[50], "0.0.0.0:" + std::to_string(port));  // the port chosen first is kept
+    }
+    EXPECT_EQ(http_request(port, "/").status, 0);
+    state->push_state("still here");
+    ASSERT_TRUE(phone->wait_texts(1));
+    EXPECT_EQ(phone->texts().front(), "still here");
+}
+
+}  // namespace
+}  // namespace tavelmo::remote::testing
