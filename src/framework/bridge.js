@@ -13,7 +13,7 @@
     if (!handler) return Promise.reject('bridge unavailable');
     let reply;
     try {
-      reply = handler.postMessage({ token, cmd, args: args === undefined ? {} : args });
+      reply = handler.postMessage({ token, cmd, args: args == null ? {} : args });
     } catch (e) {
       return Promise.reject(String((e && e.message) || e));
     }

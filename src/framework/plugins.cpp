@@ -28,6 +28,10 @@ std::vector<std::string> deep_link_urls(const std::vector<std::string>& args, co
 
 namespace {
 
+// Deep links go to native listeners; test builds driven by WebDriver also show
+// them to pages, so a test can see a link arrive.
+EventTarget deep_link_target(const App& app) { return app.automation() ? EventTarget::all() : EventTarget::native(); }
+
 class NamedPlugin : public Plugin {
 public:
     explicit NamedPlugin(std::string name) : m_name(std::move(name)) {}
@@ -44,7 +48,7 @@ public:
     void started(App& app) override {
         // A link that started the program arrives as one of its arguments.
         auto urls = deep_link_urls(process_arguments(), app.config().deep_link_schemes);
-        if (!urls.empty()) app.emit(k_deep_link_event, urls, EventTarget::native());
+        if (!urls.empty()) app.emit(k_deep_link_event, urls, deep_link_target(app));
     }
 };
 
@@ -61,7 +65,7 @@ public:
             [&app, this](const SecondLaunch& second) {
                 // A link opened while running arrives as a second launch.
                 auto urls = deep_link_urls(second.args, app.config().deep_link_schemes);
-                if (!urls.empty()) app.emit(k_deep_link_event, urls, EventTarget::native());
+                if (!urls.empty()) app.emit(k_deep_link_event, urls, deep_link_target(app));
                 if (m_callback) m_callback(app, second.args, second.cwd);
             },
             m_lock);

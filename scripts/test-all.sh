@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs every test lane under one private X display and D-Bus session and ends
+# with one line "N passed, N failed" summing all lanes. Exits non-zero when
+# anything failed. Run through `make test`, which builds first.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${TAVELMO_TEST_DISPLAY_READY:-}" ]; then
+  export TAVELMO_TEST_DISPLAY_READY=1
+  exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$0" "$@"
+fi
+
+export TAVELMO_TEST_BINARY="$PWD/build-automation/tavelmo"
+export WEBKIT_DISABLE_DMABUF_RENDERER=1
+export LIBGL_ALWAYS_SOFTWARE=1
+export NO_AT_BRIDGE=1
+logs=$(mktemp -d)
+total_passed=0
+total_failed=0
+lane_status=0
+
+add() {  # lane passed failed
+  printf '%-10s %4d passed, %d failed\n' "$1" "$2" "$3" >> "$logs/summary"
+  total_passed=$((total_passed + $2))
+  total_failed=$((total_failed + $3))
+}
+
+# A lane that crashed before reporting counts as one failure.
+count_or_fail() {  # lane status passed failed
+  if [ "$2" -ne 0 ] && [ "$4" -eq 0 ]; then add "$1" "$3" 1; else add "$1" "$3" "$4"; fi
+}
+
+echo "== native units (CTest)"
+ctest --test-dir build-automation --output-on-failure -j "$(nproc)" 2>&1 | tee "$logs/ctest.log"
+status=${PIPESTATUS[0]}
+line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/ctest.log" | tail -1)
+total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+count_or_fail ctest "$status" "$(( ${total:-0} - ${failed:-0} ))" "${failed:-0}"
+
+echo "== front-end units (Vitest)"
+npx vitest run --reporter=default --reporter=json --outputFile.json="$logs/vitest.json" 2>&1 | tee "$logs/vitest.log"
+status=${PIPESTATUS[0]}
+read -r passed failed < <(node -e '
+  try { const r = require(process.argv[1]); console.log(r.numPassedTests, r.numFailedTests); }
+  catch { console.log(0, 0); }' "$logs/vitest.json")
+count_or_fail vitest "$status" "$passed" "$failed"
+
+run_node_lane() {  # lane dir
+  local lane=$1 dir=$2
+  mapfile -t files < <(find $dir -name '*.test.mjs' -not -path '*/lib/*' 2>/dev/null | sort)
+  if ((${#files[@]} == 0)); then return; fi
+  echo "== $lane (${#files[@]} files)"
+  node --test --test-reporter=tap --test-concurrency="${TAVELMO_TEST_CONCURRENCY:-4}" "${files[@]}" > "$logs/$lane.tap" 2>&1
+  local status=$?
+  grep -E '^(not ok|ok|# (pass|fail|skip))' "$logs/$lane.tap" | grep -v '^ok' | sed "s/^/[$lane] /"
+  grep -E '^not ok' -A 30 "$logs/$lane.tap" | head -200
+  local passed failed
+  passed=$(grep -E '^# pass [0-9]+' "$logs/$lane.tap" | tail -1 | awk '{print $3}')
+  failed=$(grep -E '^# fail [0-9]+' "$logs/$lane.tap" | tail -1 | awk '{print $3}')
+  count_or_fail "$lane" "$status" "${passed:-0}" "${failed:-0}"
+}
+
+run_node_lane browser tests/browser
+run_node_lane e2e tests/e2e
+run_node_lane node "tests/node tests/persistence"
+
+echo
+cat "$logs/summary"
+echo "$total_passed passed, $total_failed failed"
+rm -rf "$logs"
+[ "$total_failed" -eq 0 ]

@@ -1,0 +1,242 @@
+// Starts the real program under WebKitWebDriver and drives it over the
+// WebDriver protocol. Every program instance gets its own HOME, XDG folders
+// and runtime folder, so instances never share a single-instance socket or
+// app data with each other or with a copy someone is running.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, chmodSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export const PROGRAM = resolve(process.env.TAVELMO_TEST_BINARY ?? 'build-automation/tavelmo');
+
+export function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A private home for one program instance: HOME, the XDG folders, the runtime folder. */
+export function makeSandbox() {
+  const root = mkdtempSync(join(tmpdir(), 'tavelmo-test-'));
+  const dirs = {
+    root,
+    home: join(root, 'home'),
+    runtime: join(root, 'run'),
+    data: join(root, 'home/.local/share'),
+    config: join(root, 'home/.config'),
+    cache: join(root, 'home/.cache'),
+  };
+  for (const d of [dirs.home, dirs.runtime, dirs.data, dirs.config, dirs.cache]) mkdirSync(d, { recursive: true });
+  chmodSync(dirs.runtime, 0o700);
+  const env = {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    // Software rendering under Xvfb.
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+  };
+  return { dirs, env, dispose: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+/** Runs the program directly (no WebDriver) and collects its output and exit status. */
+export function runProgram({ env, args = [], timeoutMs = 20000, binary = PROGRAM }) {
+  return new Promise((resolveRun) => {
+    const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (d) => (stdout += d));
+    child.stderr.on('data', (d) => (stderr += d));
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolveRun({ code, signal, stdout, stderr });
+    });
+  });
+}
+
+class WebDriverError extends Error {}
+
+export class Session {
+  constructor(base, id, driver, sandbox) {
+    this.base = base;
+    this.id = id;
+    this.driver = driver;
+    this.sandbox = sandbox;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const data = await response.json();
+    if (!response.ok) throw new WebDriverError(`${method} ${path}: ${data.value?.error}: ${data.value?.message}`);
+    return data.value;
+  }
+
+  /** Runs an async script in the current window; the script calls `done(value)` (the last argument). */
+  executeAsync(script, args = []) {
+    return this.request('POST', '/execute/async', { script, args });
+  }
+
+  execute(script, args = []) {
+    return this.request('POST', '/execute/sync', { script, args });
+  }
+
+  /** Invokes a native command through the page's bridge: {ok, value} or {ok:false, error, type}. */
+  invoke(cmd, args) {
+    return this.executeAsync(
+      `const [cmd, args, done] = arguments;
+       window.__TAVELMO__.invoke(cmd, args).then(
+         (value) => done({ ok: true, value }),
+         (error) => done({ ok: false, error, type: typeof error }));`,
+      [cmd, args],
+    );
+  }
+
+  windowHandles() {
+    return this.request('GET', '/window/handles');
+  }
+
+  switchTo(handle) {
+    return this.request('POST', '/window', { handle });
+  }
+
+  windowRect() {
+    return this.request('GET', '/window/rect');
+  }
+
+  setWindowRect(rect) {
+    return this.request('POST', '/window/rect', rect);
+  }
+
+  /** Waits until `predicate` (a script returning a truthy value) holds in the page. */
+  async waitFor(script, { timeoutMs = 10000, args = [] } = {}) {
+    const end = Date.now() + timeoutMs;
+    let last;
+    while (Date.now() < end) {
+      try {
+        last = await this.execute(script, args);
+        if (last) return last;
+      } catch (error) {
+        last = error;
+      }
+      await sleep(100);
+    }
+    throw new Error(`condition not met within ${timeoutMs} ms: ${script} (last: ${last})`);
+  }
+
+  async close() {
+    try {
+      await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' });
+    } catch {
+      // the driver may already be gone
+    }
+    this.driver.kill('SIGTERM');
+    await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.on('exit', r)));
+    this.sandbox.dispose();
+  }
+}
+
+/** Starts WebKitWebDriver and a session driving a fresh program instance. */
+export async function startSession({ sandbox = makeSandbox(), binary = PROGRAM, extraEnv = {} } = {}) {
+  const port = await freePort();
+  const env = { ...sandbox.env, ...extraEnv };
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => (driverLog += d));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i += 1) {
+    try {
+      const status = await fetch(`${base}/status`);
+      if (status.ok) break;
+    } catch {
+      // not listening yet
+    }
+    await sleep(50);
+  }
+  const response = await fetch(`${base}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+        },
+      },
+    }),
+  });
+  const data = await response.json();
+  if (!response.ok) {
+    driver.kill('SIGKILL');
+    sandbox.dispose();
+    throw new Error(`session not created: ${JSON.stringify(data.value)} ${driverLog}`);
+  }
+  const session = new Session(base, data.value.sessionId, driver, sandbox);
+  await session.waitFor('return document.readyState === "complete" && !!window.__TAVELMO__', { timeoutMs: 20000 });
+  return session;
+}
+
+/**
+ * A private X display with the openbox window manager, for tests that need
+ * focus, minimising or window-manager closes without disturbing other tests.
+ */
+export async function startDisplay({ wm = true, width = 1920, height = 1080 } = {}) {
+  const { spawn: spawnChild, execFileSync } = await import('node:child_process');
+  const xvfb = spawnChild('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const number = await new Promise((resolveNumber, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolveNumber(text.trim());
+    });
+    xvfb.on('exit', () => reject(new Error('Xvfb ended')));
+  });
+  const display = `:${number}`;
+  let windowManager = null;
+  if (wm) {
+    windowManager = spawnChild('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+    for (let i = 0; i < 50; i += 1) {
+      try {
+        execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display }, stdio: 'pipe' });
+        break;
+      } catch {
+        await sleep(100);
+      }
+    }
+  }
+  // xdotool exits 1 when a search finds nothing; that answers the empty text.
+  const xdotool = (...args) => {
+    try {
+      return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', stdio: 'pipe' }).trim();
+    } catch (error) {
+      if (error.status === 1 && args[0] === 'search') return '';
+      throw error;
+    }
+  };
+  return {
+    display,
+    xdotool,
+    async stop() {
+      windowManager?.kill('SIGTERM');
+      xvfb.kill('SIGTERM');
+      await sleep(100);
+    },
+  };
+}
