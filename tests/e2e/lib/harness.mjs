@@ -48,7 +48,7 @@ export function makeSandbox() {
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     LIBGL_ALWAYS_SOFTWARE: '1',
   };
-  return { dirs, env, dispose: () => rmSync(root, { recursive: true, force: true }) };
+  return { dirs, env, dispose: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
 }
 
 /** Runs the program directly (no WebDriver) and collects its output and exit status. */
