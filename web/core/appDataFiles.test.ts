@@ -159,7 +159,7 @@ describe('safe write', () => {
 
 describe('loaders', () => {
   const LOCAL = 'tavelmo/local_songs.json';
-  test.each([
+  test.each<{ name: string; files: Record<string, string>; expected: unknown }>([
     { name: 'absent', files: {}, expected: null },
     { name: 'with a list', files: { [LOCAL]: '{"version":1,"songs":[{"id":"c1"}]}' }, expected: [{ id: 'c1' }] },
     { name: 'without a list', files: { [LOCAL]: '{"version":1}' }, expected: [] },
