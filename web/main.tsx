@@ -2,16 +2,6 @@ import '@fontsource/tajawal/400.css';
 import '@fontsource/tajawal/700.css';
 import './styles.css';
 
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { startPage } from './core/pageStart';
 
-import { StartPage } from './core/StartPage';
-
-const root = document.getElementById('root');
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <StartPage />
-    </StrictMode>,
-  );
-}
+startPage(document.getElementById('root'));

@@ -1,0 +1,41 @@
+// The page's start, in order: the store and the window role exist once this
+// module's imports are evaluated; then the error recorder, the context-menu
+// rule, the React root, and for output windows the teardown hook.
+import { StrictMode } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+
+import { installErrorRecorder } from '../support/errorRecorder';
+import { AppErrorBoundary } from './AppErrorBoundary';
+import { AppRoot } from './AppRoot';
+import { devLog, suppressNativeContextMenu } from './notices';
+import './store';
+import { isOutputWindow } from './windowRole';
+
+async function installOutputTeardown(root: Root): Promise<void> {
+  let modules;
+  try {
+    modules = await Promise.all([import('./bridge'), import('../output/outputTeardown')]);
+  } catch {
+    return;
+  }
+  const [{ listen }, { teardownOutputPage }] = modules;
+  listen('output-teardown', () => {
+    devLog(`teardown received in ${location.search}`);
+    teardownOutputPage(() => root.unmount());
+  });
+}
+
+export function startPage(container: HTMLElement | null): void {
+  installErrorRecorder();
+  suppressNativeContextMenu();
+  if (!container) return;
+  const root = createRoot(container);
+  root.render(
+    <StrictMode>
+      <AppErrorBoundary>
+        <AppRoot />
+      </AppErrorBoundary>
+    </StrictMode>,
+  );
+  if (isOutputWindow) void installOutputTeardown(root);
+}
