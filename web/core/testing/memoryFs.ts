@@ -34,15 +34,24 @@ export interface MemoryFs {
 const matches = (pattern: string | RegExp | undefined, path: string) =>
   pattern === undefined || (typeof pattern === 'string' ? pattern === path : pattern.test(path));
 
-/** Installs a fresh in-memory file service as the bridge transport. */
-export function installMemoryFs(initial: Record<string, string> = {}): MemoryFs {
+/**
+ * Installs a fresh in-memory file service as the bridge transport. Commands
+ * other than the file service's go to `other`.
+ */
+export function installMemoryFs(
+  initial: Record<string, string> = {},
+  other?: (cmd: string, args: Record<string, unknown>) => unknown,
+): MemoryFs {
   const files = new Map(Object.entries(initial));
   const calls: FsCall[] = [];
   const failures: Failure[] = [];
   const answers = new Map<string, unknown>();
 
   const bridge = createBridgeMock((command, args) => {
-    if (!command.startsWith('plugin:fs|')) throw `unknown command '${command}'`;
+    if (!command.startsWith('plugin:fs|')) {
+      if (other) return other(command, args);
+      throw `unknown command '${command}'`;
+    }
     const cmd = command.slice('plugin:fs|'.length) as FsCommand;
     const path = String(args.path ?? args.oldPath ?? '');
     const call: FsCall = { cmd, path };
