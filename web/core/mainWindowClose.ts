@@ -5,7 +5,7 @@
 import type { Unlisten } from './bridge';
 
 /** The event the native side sends to a page whose window was asked to close. */
-export const CLOSE_REQUESTED_EVENT = 'close-requested';
+export const CLOSE_REQUESTED_EVENT = 'window://close-requested';
 
 /**
  * Calls `beforeClose` on every close request of this window, then destroys
