@@ -7,6 +7,7 @@ import {
   loadLocalSongs,
   loadMedia,
   loadSettings,
+  loadSongsDb,
   loadSongsVersion,
   loadTemplates,
   readTextWithRetry,
@@ -224,5 +225,26 @@ describe('loaders', () => {
     });
     await resetAllData();
     expect(fs.paths()).toEqual(['tavelmo/account_songs.json', 'tavelmo/local_songs.json']);
+  });
+});
+
+describe('songs database cache', () => {
+  const DB = 'tavelmo/songs_db.json';
+  const db = [{ id: 's1', title: 'ترنيمة', verses: [['سطر']] }];
+
+  test('a plain copy from an older version is answered and stored again enciphered', async () => {
+    fs = installMemoryFs({ [DB]: `  ${JSON.stringify(db)}` });
+    await expect(loadSongsDb()).resolves.toEqual(db);
+    await vi.waitFor(() => expect(fs.files.get(DB)).not.toContain('ترنيمة'));
+    await expect(loadSongsDb()).resolves.toEqual(db);
+  });
+
+  test.each([
+    { name: 'absent', files: {} },
+    { name: 'not decipherable', files: { [DB]: 'U2FsdGVkX19garbage' } },
+    { name: 'a damaged plain copy', files: { [DB]: '[{"id":' } },
+  ])('$name: null, so the built-in database is used', async ({ files }) => {
+    fs = installMemoryFs(files);
+    await expect(loadSongsDb()).resolves.toBeNull();
   });
 });

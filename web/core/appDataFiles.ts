@@ -6,6 +6,7 @@
 // "<name>.corrupt-<ms>.json" and treated as absent; a file that exists but
 // cannot be read throws UnreadableFileError, so that no caller overwrites it
 // with defaults.
+import type { SongsDb } from '../library/types';
 import type { Template } from '../rendering/templateModel';
 import type { MediaFile, MediaFolder } from '../media/mediaTypes';
 import { isPersistable } from '../media/mediaTypes';
@@ -19,6 +20,7 @@ export const MEDIA_FILE = `${APP_DIR}/media.json`;
 export const LOCAL_SONGS_FILE = `${APP_DIR}/local_songs.json`;
 export const CUSTOM_SONGS_FILE = `${APP_DIR}/custom_songs.json`;
 export const SONGS_VERSION_FILE = `${APP_DIR}/songs_version.json`;
+export const SONGS_DB_FILE = `${APP_DIR}/songs_db.json`;
 export const accountCacheFile = (kind: string) => `${APP_DIR}/account_${kind}.json`;
 
 export const SONGS_VERSION_EVENT = 'songs-version-changed';
@@ -235,6 +237,41 @@ export async function loadCustomSongs(): Promise<LegacyCustomSongs> {
     songs: Array.isArray(doc.songs) ? doc.songs : [],
     deletedIds: Array.isArray(doc.deletedIds) ? doc.deletedIds : [],
   };
+}
+
+// Songs database cache ----------------------------------------------------------
+
+/** Stores the database enciphered. */
+export async function saveSongsDb(db: SongsDb): Promise<boolean> {
+  try {
+    const { encryptToText } = await import('../library/dataCrypto');
+    return await safeWrite(SONGS_DB_FILE, await encryptToText(JSON.stringify(db)));
+  } catch (error) {
+    console.warn('[persistence] could not store the songs database', error);
+    return false;
+  }
+}
+
+/**
+ * The cached database, or null when there is none or it cannot be used (the
+ * built-in one is loaded then). A plain copy left by an older version is
+ * answered and stored again enciphered.
+ */
+export async function loadSongsDb(): Promise<SongsDb | null> {
+  try {
+    const text = await readTextWithRetry(SONGS_DB_FILE);
+    if (text === null) return null;
+    const head = text.trimStart()[0];
+    if (head === '{' || head === '[') {
+      const db = JSON.parse(text) as SongsDb;
+      void saveSongsDb(db);
+      return db;
+    }
+    const { decryptToText } = await import('../library/dataCrypto');
+    return JSON.parse(await decryptToText(text)) as SongsDb;
+  } catch {
+    return null;
+  }
 }
 
 // Songs-database version ------------------------------------------------------

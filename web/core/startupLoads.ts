@@ -2,9 +2,22 @@
 // another, and each catches its own failure, so the window always opens with
 // whatever loaded.
 import { currentAccount } from '../account/accountSync';
+import { loadBibleVersion } from '../library/bibleLoader';
+import { fetchEncrypted } from '../library/dataCrypto';
+import { songsFromDb } from '../library/songs';
+import type { SongsDb } from '../library/types';
 import { loadLiturgyTree } from '../liturgy/liturgyLibrary';
+import { loadSongsDb } from './appDataFiles';
 import { loadPersistedWithRetry } from './persistedLoad';
 import { useAppStore } from './store';
+
+export const BUILTIN_SONGS_DB_URL = '/data-enc/tavelmoDB.json.enc';
+
+/** The cached songs database, else the built-in one. */
+async function songsDatabase(): Promise<SongsDb> {
+  const cached = await loadSongsDb().catch(() => null);
+  return cached ?? fetchEncrypted<SongsDb>(BUILTIN_SONGS_DB_URL);
+}
 
 let started = false;
 
@@ -21,6 +34,16 @@ export function runStartupLoads(): void {
     .catch(() => undefined);
 
   void loadPersistedWithRetry();
+
+  // The instrumental tables (built-in and online) join the songs here once
+  // they can be read.
+  songsDatabase()
+    .then((db) => store().loadSongsData(songsFromDb(db)))
+    .catch((error: unknown) => console.error('[startup] songs', error));
+
+  loadBibleVersion('ar')
+    .then((books) => store().loadBibleData(books))
+    .catch((error: unknown) => console.error('[startup] bible', error));
 
   loadLiturgyTree()
     .then((tree) => store().loadLiturgyIndex(tree))
