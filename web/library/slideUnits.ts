@@ -8,9 +8,8 @@ import type { LiturgySlide, LiveSlide, Slide, Song, VirtualSlide } from './types
  * cutting loop (a fraction or NaN there would never finish a group).
  */
 export function normalizeChunkSize(value: unknown): number {
-  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
-  if (!Number.isFinite(n) || n < 1) return 0;
-  return Math.floor(n);
+  if (typeof value !== 'number' || !Number.isFinite(value) || value < 1) return 0;
+  return Math.floor(value);
 }
 
 const isUncutItem = (songId: string) => songId.startsWith('bible-') || songId.startsWith('liturgy-');
