@@ -239,7 +239,7 @@ describe('songs database cache', () => {
     await expect(loadSongsDb()).resolves.toEqual(db);
   });
 
-  test.each([
+  test.each<{ name: string; files: Record<string, string> }>([
     { name: 'absent', files: {} },
     { name: 'not decipherable', files: { [DB]: 'U2FsdGVkX19garbage' } },
     { name: 'a damaged plain copy', files: { [DB]: '[{"id":' } },
