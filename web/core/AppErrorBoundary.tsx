@@ -5,6 +5,7 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 
 import { recordError } from '../support/errorRecorder';
+import { invoke } from './bridge';
 import { CrashScreen } from './CrashScreen';
 import { isOutputWindow } from './windowRole';
 
@@ -27,7 +28,6 @@ export function resetRendererCrashQuestionForTests(): void {
 
 async function takeRendererCrash(): Promise<string | null> {
   try {
-    const { invoke } = await import('./bridge');
     const answer = await invoke<unknown>('take_renderer_crash');
     return typeof answer === 'string' && answer !== '' ? answer : null;
   } catch {

@@ -6,6 +6,7 @@
 // "<name>.corrupt-<ms>.json" and treated as absent; a file that exists but
 // cannot be read throws UnreadableFileError, so that no caller overwrites it
 // with defaults.
+import { decryptToText, encryptToText } from '../library/dataCrypto';
 import type { SongsDb } from '../library/types';
 import type { Template } from '../rendering/templateModel';
 import type { MediaFile, MediaFolder } from '../media/mediaTypes';
@@ -244,7 +245,6 @@ export async function loadCustomSongs(): Promise<LegacyCustomSongs> {
 /** Stores the database enciphered. */
 export async function saveSongsDb(db: SongsDb): Promise<boolean> {
   try {
-    const { encryptToText } = await import('../library/dataCrypto');
     return await safeWrite(SONGS_DB_FILE, await encryptToText(JSON.stringify(db)));
   } catch (error) {
     console.warn('[persistence] could not store the songs database', error);
@@ -267,7 +267,6 @@ export async function loadSongsDb(): Promise<SongsDb | null> {
       void saveSongsDb(db);
       return db;
     }
-    const { decryptToText } = await import('../library/dataCrypto');
     return JSON.parse(await decryptToText(text)) as SongsDb;
   } catch {
     return null;

@@ -2,7 +2,7 @@
 // is asked to close, the page holds the close, finishes its work and then
 // destroys its own window. This is the one place that knows how the page
 // hears a close request and how it lets the window go.
-import type { Unlisten } from './bridge';
+import { currentLabel, invoke, listen, type Unlisten } from './bridge';
 
 /** The event the native side sends to a page whose window was asked to close. */
 export const CLOSE_REQUESTED_EVENT = 'window://close-requested';
@@ -10,10 +10,9 @@ export const CLOSE_REQUESTED_EVENT = 'window://close-requested';
 /**
  * Calls `beforeClose` on every close request of this window, then destroys
  * the window whatever `beforeClose` did. Answers the function that stops
- * listening. A failure to load the bridge leaves the close to the native side.
+ * listening.
  */
 export async function listenCloseRequest(beforeClose: () => Promise<void>): Promise<Unlisten> {
-  const { currentLabel, invoke, listen } = await import('./bridge');
   let closing = false;
   return listen(CLOSE_REQUESTED_EVENT, () => {
     if (closing) return;

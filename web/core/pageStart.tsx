@@ -7,18 +7,18 @@ import { createRoot, type Root } from 'react-dom/client';
 import { installErrorRecorder } from '../support/errorRecorder';
 import { AppErrorBoundary } from './AppErrorBoundary';
 import { AppRoot } from './AppRoot';
+import { listen } from './bridge';
 import { devLog, suppressNativeContextMenu } from './notices';
 import './store';
 import { isOutputWindow } from './windowRole';
 
 async function installOutputTeardown(root: Root): Promise<void> {
-  let modules;
+  let teardownOutputPage: (unmount: () => void) => void;
   try {
-    modules = await Promise.all([import('./bridge'), import('../output/outputTeardown')]);
+    ({ teardownOutputPage } = await import('../output/outputTeardown'));
   } catch {
     return;
   }
-  const [{ listen }, { teardownOutputPage }] = modules;
   listen('output-teardown', () => {
     devLog(`teardown received in ${location.search}`);
     teardownOutputPage(() => root.unmount());
