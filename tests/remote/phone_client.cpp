@@ -39,6 +39,10 @@ HttpAnswer http_request(std::uint16_t port, const std::string& target, const std
     tcp::socket socket(ioc);
     error_code ec;
     socket.open(tcp::v4(), ec);
+    // A client that picks its own source address takes its port from the
+    // same range the server's port came from; without address reuse its
+    // TIME_WAIT leftovers would block the server's rebind on 0.0.0.0.
+    socket.set_option(asio::socket_base::reuse_address(true), ec);
     socket.bind(tcp::endpoint(asio::ip::make_address(source_ip), 0), ec);
     if (ec) return answer;
     socket.connect(tcp::endpoint(asio::ip::make_address(host), port), ec);
@@ -70,6 +74,8 @@ RawConnection::RawConnection(std::uint16_t port, const std::string& source_ip, c
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, source_ip.c_str(), &from.sin_addr);
+    const int on = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
     sockaddr_in where{};
     where.sin_family = AF_INET;
@@ -170,6 +176,7 @@ std::shared_ptr<Phone> PhoneLoop::open(std::uint16_t port, Phone::Options option
         socket.open(tcp::v4(), ec);
         if (options.receive_buffer > 0)
             socket.set_option(asio::socket_base::receive_buffer_size(options.receive_buffer), ec);
+        socket.set_option(asio::socket_base::reuse_address(true), ec);
         socket.bind(tcp::endpoint(asio::ip::make_address(options.source_ip), 0), ec);
         socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
         if (ec) {
@@ -369,9 +376,27 @@ Clock FakeClock::clock() {
 
 void FakeClock::advance(std::chrono::milliseconds step) { *m_offset_ms += step.count(); }
 
+namespace {
+
+// A port below the system's ephemeral range, so that no client connection on
+// the machine can take it while the server moves from 127.0.0.1 to 0.0.0.0.
+std::uint16_t quiet_port() {
+    static std::atomic<unsigned> next{static_cast<unsigned>(::getpid() * 7919u)};
+    for (int tries = 0; tries < 200; ++tries) {
+        const auto port = static_cast<std::uint16_t>(20000 + next++ % 12000);
+        auto probe = default_bind("0.0.0.0", port);
+        if (!probe.ok()) continue;
+        ::close(*probe);
+        return port;
+    }
+    return 0;
+}
+
+}  // namespace
+
 ServerFixture::ServerFixture(ServerOptions options) {
     state = std::make_shared<AppState>(events.sink(), clock.clock());
-    options.port = 0;
+    options.port = quiet_port();
     if (!options.log) options.log = log.sink();
     server = std::make_unique<RemoteServer>(state, std::move(options));
     server->start();

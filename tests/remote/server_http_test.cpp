@@ -146,7 +146,8 @@ TEST(HttpServer, SignInRoutesRefuseOtherMachines) {
     ServerFixture server;
     server.state->open_lan();
     ASSERT_TRUE(server.log.wait_line(LogStream::progress,
-                                     "[remote] Listening on http://0.0.0.0:" + std::to_string(server.port)));
+                                     "[remote] Listening on http://0.0.0.0:" + std::to_string(server.port)))
+        << server.log.lines().back().second;
     for (const char* path : {"/auth/callback", "/captcha", "/auth/deliver"}) {
         EXPECT_EQ(http_request(server.port, path, "GET", lan_ip, lan_ip).status, 403) << path;
         EXPECT_EQ(http_request(server.port, path, "GET", "127.0.0.5", "127.0.0.1").status, 404) << path;

@@ -64,7 +64,10 @@ TEST(PhoneSessions, PhoneCommandsBecomeRemoteCmdEventsInArrivalOrder) {
 struct FrameCase {
     const char* name;
     std::function<void(Phone&)> send;
-    int close_code;  // -1: the session stays open
+    // -1: the session stays open; 0: it ends (a phone still writing the rest
+    // of an oversize message may see a reset instead of the Close frame);
+    // otherwise the Close frame's status code.
+    int close_code;
 };
 
 class MalformedFrames : public ::testing::TestWithParam<FrameCase> {};
@@ -78,8 +81,10 @@ TEST_P(MalformedFrames, OnlyTheOffendingSessionIsAffected) {
     if (GetParam().close_code >= 0) {
         const auto ending = offender->wait_ended();
         ASSERT_TRUE(ending);
-        EXPECT_TRUE(ending->close_frame) << ending->error;
-        EXPECT_EQ(ending->close_code, GetParam().close_code);
+        if (GetParam().close_code > 0) {
+            EXPECT_TRUE(ending->close_frame) << ending->error;
+            EXPECT_EQ(ending->close_code, GetParam().close_code) << ending->error;
+        }
         ASSERT_TRUE(server.events.wait_count(1));
     } else {
         // Still open: a good command after the bad frame gets through, and
@@ -112,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"ping", [](Phone& phone) { phone.ping(); }, -1},
                       text_case("just_under_the_cap", R"({"cmd":"go-live","pad":")" + std::string(65000, 'p') + "\"}x"),
                       text_case("invalid_utf8", "{\"cmd\":\"go-live\",\"x\":\"\xC3\x28\"}", 1007),
-                      text_case("oversize", R"({"cmd":"go-live","pad":")" + std::string(70 * 1024, 'p') + "\"}", 1009)),
+                      text_case("oversize", R"({"cmd":"go-live","pad":")" + std::string(70 * 1024, 'p') + "\"}", 0)),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhoneSessions, PhoneThatStopsReadingIsDroppedWithoutCloseWhileOthersKeepReceiving) {

@@ -74,7 +74,8 @@ TEST(LanSwitch, StuckClientCannotHoldTheSwitchPastTheDrainDeadline) {
     stuck.send("GET /check?pin=1 HTTP/1.1\r\nHost: x\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server.state->open_lan();
-    ASSERT_TRUE(server.log.wait_line(LogStream::progress, listening("0.0.0.0", server.port), std::chrono::seconds(3)));
+    ASSERT_TRUE(server.log.wait_line(LogStream::progress, listening("0.0.0.0", server.port), std::chrono::seconds(3)))
+        << server.log.lines().back().second;
     EXPECT_TRUE(stuck.read_until_closed(std::chrono::seconds(1)).second);
 }
 
