@@ -1,0 +1,53 @@
+// The page the rendering browser tests and benchmarks drive: the real drawing
+// modules of the program, built by Vite, with a few handles on `window`.
+import { flushSync } from 'react-dom';
+import { createRoot, type Root } from 'react-dom/client';
+
+import '../../../web/rendering/fonts';
+import { createMeasuringBlock, fitFontSize, fitTextFontSize } from '../../../web/rendering/fitting';
+import { fontLoadVersion } from '../../../web/rendering/fontLoading';
+import { layerFontStack } from '../../../web/rendering/layerRules';
+import { TemplateCanvas, type TemplateCanvasProps } from '../../../web/rendering/TemplateCanvas';
+import { DEFAULT_TEMPLATE } from '../../../web/rendering/templateModel';
+
+const roots = new Map<string, Root>();
+
+function mount(id: string): Root {
+  let root = roots.get(id);
+  if (!root) {
+    const host = document.createElement('div');
+    host.id = id;
+    document.getElementById('stage')!.appendChild(host);
+    root = createRoot(host);
+    roots.set(id, root);
+  }
+  return root;
+}
+
+const api = {
+  DEFAULT_TEMPLATE,
+  fitTextFontSize,
+  fitFontSize,
+  createMeasuringBlock,
+  layerFontStack,
+  fontLoadVersion,
+  /** Draws a template into a host element of that id, synchronously. */
+  renderCanvas(id: string, props: TemplateCanvasProps) {
+    const root = mount(id);
+    flushSync(() => root.render(<TemplateCanvas {...props} />));
+  },
+  unmount(id: string) {
+    roots.get(id)?.unmount();
+    roots.delete(id);
+    document.getElementById(id)?.remove();
+  },
+};
+
+declare global {
+  interface Window {
+    rendering: typeof api;
+  }
+}
+
+window.rendering = api;
+document.body.dataset.ready = '1';

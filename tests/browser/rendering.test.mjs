@@ -1,0 +1,376 @@
+// Slide drawing and text fitting in a real engine (headless Debian chromium).
+//
+// How it runs: rendering-harness.mjs builds tests/browser/rendering-page/ with
+// Vite (the page imports the program's own web/rendering/ modules), serves it
+// from a loopback HTTP server and drives chromium through playwright-core.
+// The same fitting property runs once in the real WebKitGTK window in the
+// end-to-end lane.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { buildPage, cleanup, launchChromium, makeText, makeTextOfLength, openPage, rng, startServer } from './rendering-harness.mjs';
+
+let pageDir;
+let server;
+let browser;
+let page;
+
+before(async () => {
+  pageDir = await buildPage();
+  server = await startServer(pageDir);
+  browser = await launchChromium();
+  page = await openPage(browser.context, server.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (pageDir) cleanup(pageDir);
+});
+
+/** Boxes (reference pixels) the property runs over. */
+const BOXES = [
+  { w: 1728, h: 640 },
+  { w: 760, h: 72 },
+  { w: 400, h: 900 },
+  { w: 1000, h: 300 },
+  { w: 1900, h: 1060 },
+];
+
+function makeCases() {
+  const random = rng(20261217);
+  const cases = [];
+  for (const language of ['arabic', 'coptic', 'english', 'mixed']) {
+    for (const lines of [1, 2, 4, 8, 16, 30, 60]) {
+      const box = BOXES[cases.length % BOXES.length];
+      const layer = {
+        id: `l${cases.length}`,
+        name: 'l',
+        type: 'text',
+        visible: true,
+        isDynamic: true,
+        x: 0,
+        y: 0,
+        w: box.w,
+        h: box.h,
+        fontWeight: random() < 0.5 ? 'bold' : 'normal',
+        ...(language === 'coptic' ? { liturgyLanguage: 'coptic' } : {}),
+      };
+      cases.push({ name: `${language}, ${lines} lines, ${box.w}×${box.h}`, text: makeText(random, language, lines), layer });
+    }
+  }
+  return cases;
+}
+
+describe('fitTextFontSize', () => {
+  test('over generated texts and boxes, the fitted size fits 94 % of the box and one pixel more does not', async () => {
+    const cases = makeCases();
+    const failures = await page.evaluate((cases) => {
+      const { fitTextFontSize, layerFontStack } = window.rendering;
+      // an independent block with the drawing styles, to check the answer
+      const probe = document.createElement('div');
+      Object.assign(probe.style, { position: 'absolute', top: '-9999px', visibility: 'hidden', lineHeight: '1.55', whiteSpace: 'pre-line' });
+      document.body.appendChild(probe);
+      const heightAt = (text, layer, size) => {
+        probe.style.width = `${layer.w}px`;
+        probe.style.fontFamily = layerFontStack(layer);
+        probe.style.fontWeight = layer.fontWeight;
+        probe.style.fontSize = `${size}px`;
+        probe.textContent = text;
+        return probe.getBoundingClientRect().height;
+      };
+      const bad = [];
+      for (const { name, text, layer } of cases) {
+        const size = fitTextFontSize(text, layer);
+        const limit = 0.94 * layer.h;
+        if (size < 7 || size > 300) bad.push(`${name}: size ${size} out of range`);
+        if (size > 8 && heightAt(text, layer, size) > limit) bad.push(`${name}: ${size} does not fit`);
+        if (size < 300 && size >= 8 && heightAt(text, layer, size + 1) <= limit) bad.push(`${name}: ${size + 1} also fits`);
+      }
+      probe.remove();
+      return bad;
+    }, cases);
+    assert.deepEqual(failures, []);
+  });
+
+  test('the sizes found span the range: short texts reach 300, long ones the floor', async () => {
+    const sizes = await page.evaluate(() => {
+      const { fitTextFontSize } = window.rendering;
+      const layer = { id: 'a', name: 'a', type: 'text', visible: true, isDynamic: true };
+      return [fitTextFontSize('ا', layer), fitTextFontSize('سطر\n'.repeat(200), layer)];
+    });
+    assert.deepEqual(sizes, [300, 8]);
+  });
+
+  test('a text that fits at no size from 8 comes out as 7 when it fits at 7, and drawn that way', async () => {
+    // 60 lines in a 72 px box: 60 × 1.55 × 7 = 651 px, far above 0.94 × 72;
+    // every step fails, the last steps test 7 and that fails too: best stays 8.
+    // With a box in which 7 fits but 8 does not, the search ends on 7.
+    const result = await page.evaluate(() => {
+      const { fitTextFontSize } = window.rendering;
+      const lines = 10;
+      // content height at size s is lines × 1.55 × s (one word per line, no wrap)
+      const h = Math.ceil((lines * 1.55 * 7.5) / 0.94);
+      const layer = { id: 'a', name: 'a', type: 'text', visible: true, isDynamic: true, x: 0, y: 0, w: 1600, h };
+      const tooLong = { ...layer, h: 72 };
+      const text = Array.from({ length: lines }, () => 'كلمة').join('\n');
+      return { fitsAt7: fitTextFontSize(text, layer), never: fitTextFontSize(text, tooLong) };
+    });
+    assert.deepEqual(result, { fitsAt7: 7, never: 8 });
+  });
+});
+
+describe('fitFontSize (thumbnails)', () => {
+  const cases = [
+    { name: 'empty text keeps the largest size', text: '', height: 100, expected: 72 },
+    { name: 'a text too tall at every size keeps the largest size', text: 'سطر\n'.repeat(100), height: 50, expected: 72 },
+    { name: 'a short line fits at the largest size', text: 'نص', height: 500, expected: 72 },
+  ];
+  for (const { name, text, height, expected } of cases) {
+    test(name, async () => {
+      const size = await page.evaluate(
+        ({ text, height }) => window.rendering.fitFontSize(text, 300, height, 'Tajawal, sans-serif', 'bold', 72),
+        { text, height },
+      );
+      assert.equal(size, expected);
+    });
+  }
+
+  test('fits the full height with no margin, and leaves no block behind', async () => {
+    const result = await page.evaluate(() => {
+      const before = document.body.childElementCount;
+      const text = 'سطر أول\nسطر ثان\nسطر ثالث';
+      const size = window.rendering.fitFontSize(text, 300, 100, 'Tajawal, sans-serif', 'bold', 72);
+      const probe = document.createElement('div');
+      Object.assign(probe.style, { position: 'absolute', width: '300px', lineHeight: '1.55', whiteSpace: 'pre-line', fontFamily: 'Tajawal, sans-serif', fontWeight: 'bold' });
+      probe.textContent = text;
+      document.body.appendChild(probe);
+      probe.style.fontSize = `${size}px`;
+      const at = probe.getBoundingClientRect().height;
+      probe.style.fontSize = `${size + 1}px`;
+      const above = probe.getBoundingClientRect().height;
+      probe.remove();
+      return { size, at, above, left: document.body.childElementCount - before };
+    });
+    assert.ok(result.size > 8 && result.size < 72, `size ${result.size}`);
+    assert.ok(result.at <= 100, `${result.at}`);
+    assert.ok(result.above > 100, `${result.above}`);
+    assert.equal(result.left, 0);
+  });
+});
+
+describe('drawing', () => {
+  test('geometry on a 1280 × 1024 canvas: boxes by sx and sy, font by s, rotation about the centre', async () => {
+    const got = await page.evaluate(() => {
+      const template = {
+        id: 't',
+        name: 't',
+        layers: [
+          { id: 'txt', type: 'text', name: 't', visible: true, staticText: 'نص', fontSize: 72, x: 96, y: 220, w: 1728, h: 640 },
+          { id: 'bar', type: 'shape', name: 's', visible: true, shapeKind: 'line', x: 600, y: 500, w: 600, h: 12, rotation: 90 },
+        ],
+      };
+      window.rendering.renderCanvas('geo', { template, width: 1280, height: 1024, texts: { current: '' } });
+      const canvas = document.querySelector('#geo [data-template-canvas]').getBoundingClientRect();
+      const rel = (el) => {
+        const r = el.getBoundingClientRect();
+        return { x: r.left - canvas.left, y: r.top - canvas.top, w: r.width, h: r.height };
+      };
+      const text = document.querySelector('#geo [data-layer-text]');
+      const out = {
+        canvas: { w: canvas.width, h: canvas.height },
+        textBox: rel(document.querySelector('#geo [data-layer-id="txt"]')),
+        fontSize: getComputedStyle(text).fontSize,
+        bar: rel(document.querySelector('#geo [data-layer-id="bar"]')),
+      };
+      window.rendering.unmount('geo');
+      return out;
+    });
+    const sx = 1280 / 1920;
+    const sy = 1024 / 1080;
+    assert.deepEqual(got.canvas, { w: 1280, h: 1024 });
+    assert.ok(Math.abs(got.textBox.x - 96 * sx) < 0.05 && Math.abs(got.textBox.y - 220 * sy) < 0.05, JSON.stringify(got.textBox));
+    assert.ok(Math.abs(got.textBox.w - 1728 * sx) < 0.05 && Math.abs(got.textBox.h - 640 * sy) < 0.05, JSON.stringify(got.textBox));
+    assert.equal(got.fontSize, '48px');
+    // a 400 × 11.38 bar turned 90° about its centre stands 11.38 wide and 400 tall around the same centre
+    const cx = (600 + 300) * sx;
+    const cy = (500 + 6) * sy;
+    assert.ok(Math.abs(got.bar.w - 12 * sy) < 0.1 && Math.abs(got.bar.h - 600 * sx) < 0.1, JSON.stringify(got.bar));
+    assert.ok(Math.abs(got.bar.x + got.bar.w / 2 - cx) < 0.1 && Math.abs(got.bar.y + got.bar.h / 2 - cy) < 0.1, JSON.stringify(got.bar));
+  });
+
+  test('the first layer paints on top, and only the first shown background is drawn', async () => {
+    const got = await page.evaluate(() => {
+      const box = { x: 100, y: 100, w: 400, h: 400 };
+      const template = {
+        id: 't',
+        name: 't',
+        layers: [
+          { id: 'front', type: 'shape', name: 'f', visible: true, shapeKind: 'line', fill: 'rgb(255, 0, 0)', ...box },
+          { id: 'bg-hidden', type: 'background', name: 'b', visible: false, bgType: 'color', bgColor: 'rgb(1, 1, 1)' },
+          { id: 'back', type: 'shape', name: 'b', visible: true, shapeKind: 'line', fill: 'rgb(0, 0, 255)', ...box },
+          { id: 'bg1', type: 'background', name: 'b', visible: true, bgType: 'color', bgColor: 'rgb(0, 128, 0)' },
+          { id: 'bg2', type: 'background', name: 'b', visible: true, bgType: 'color', bgColor: 'rgb(9, 9, 9)' },
+        ],
+      };
+      window.rendering.renderCanvas('order', { template, width: 1920, height: 1080, texts: { current: '' } });
+      const canvas = document.querySelector('#order [data-template-canvas]').getBoundingClientRect();
+      const hit = document.elementFromPoint(canvas.left + 300, canvas.top + 300).closest('[data-layer-id]').dataset.layerId;
+      const fill = getComputedStyle(document.querySelector('#order [data-background]')).backgroundColor;
+      window.rendering.unmount('order');
+      return { hit, fill };
+    });
+    assert.deepEqual(got, { hit: 'front', fill: 'rgb(0, 128, 0)' });
+  });
+
+  test('a picture URL with ")", quotes and spaces still draws as the background', async () => {
+    const got = await page.evaluate(async () => {
+      // a 1 × 1 red PNG served under an awkward name would need the server;
+      // a data URL with the awkward characters in a parameter does the same job
+      const png = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+      const url = `data:image/png;name=my) "pic' s;base64,${png}`;
+      const template = { id: 't', name: 't', layers: [{ id: 'bg', type: 'background', name: 'b', visible: true, bgType: 'image', bgUrl: url }] };
+      window.rendering.renderCanvas('pic', { template, width: 200, height: 100, texts: { current: '' } });
+      const image = getComputedStyle(document.querySelector('#pic [data-background]')).backgroundImage;
+      window.rendering.unmount('pic');
+      return image;
+    });
+    assert.match(got, /^url\("data:image\/png;name=my\) \\"pic' s;base64,/);
+  });
+
+  test('editor-size, preview-size and output-size views fit the same text to the same reference size', async () => {
+    const text = makeText(rng(7), 'arabic', 12);
+    const sizes = await page.evaluate((text) => {
+      const { renderCanvas, unmount, DEFAULT_TEMPLATE } = window.rendering;
+      const out = [];
+      for (const [w, h] of [
+        [1920, 1080],
+        [960, 540],
+        [640, 360],
+        [1280, 1024],
+      ]) {
+        renderCanvas('views', { template: DEFAULT_TEMPLATE, width: w, height: h, texts: { current: text, reference: 'متى 11:1' } });
+        const main = document.querySelector('#views [data-layer-id="txt-main"] [data-layer-text]');
+        const s = Math.min(w / 1920, h / 1080);
+        out.push(Math.round((parseFloat(getComputedStyle(main).fontSize) / s) * 1000) / 1000);
+        unmount('views');
+      }
+      const expected = window.rendering.fitTextFontSize(text, DEFAULT_TEMPLATE.layers[1]);
+      return { out, expected };
+    }, text);
+    assert.ok(sizes.expected > 8 && sizes.expected < 300, `fitted ${sizes.expected}`);
+    assert.deepEqual(sizes.out, [sizes.expected, sizes.expected, sizes.expected, sizes.expected]);
+  });
+
+  test('drawn fitted text takes at most 94 % of its box', async () => {
+    const texts = [makeText(rng(1), 'arabic', 9), makeText(rng(2), 'mixed', 3), makeText(rng(3), 'english', 40)];
+    const ratios = await page.evaluate((texts) => {
+      const { renderCanvas, unmount, DEFAULT_TEMPLATE } = window.rendering;
+      return texts.map((text) => {
+        renderCanvas('drawn', { template: DEFAULT_TEMPLATE, width: 960, height: 540, texts: { current: text } });
+        const frame = document.querySelector('#drawn [data-layer-id="txt-main"]').getBoundingClientRect();
+        const block = document.querySelector('#drawn [data-layer-id="txt-main"] [data-layer-text]').getBoundingClientRect();
+        unmount('drawn');
+        return block.height / frame.height;
+      });
+    }, texts);
+    for (const r of ratios) assert.ok(r <= 0.94 + 1e-6 && r > 0.5, `ratio ${r}`);
+  });
+});
+
+describe('fonts', () => {
+  test('the shipped faces are declared under "Tajawal" and "Coptic" and load', async () => {
+    const got = await page.evaluate(() => ({
+      tajawal: document.fonts.check('bold 20px Tajawal', 'نص'),
+      coptic: document.fonts.check('20px Coptic', 'ⲁ'),
+      families: [...new Set([...document.fonts].map((f) => f.family.replace(/"/g, '')))].sort(),
+      loaded: [...document.fonts].filter((f) => f.status === 'loaded').length,
+    }));
+    assert.deepEqual(got.families, ['Coptic', 'Tajawal']);
+    assert.equal(got.tajawal, true);
+    assert.equal(got.coptic, true);
+    assert.equal(got.loaded, 6);
+  });
+
+  test('fitted sizes are computed again when the shipped fonts finish loading', async () => {
+    const release = server.holdFonts();
+    const fresh = await browser.context.newPage();
+    try {
+      await fresh.goto(server.url, { waitUntil: 'domcontentloaded' });
+      await fresh.waitForFunction(() => document.body.dataset.ready === '1');
+      // one long paragraph: its size depends on how many words fit a line, so on the face
+      const text = makeTextOfLength(rng(11), 'english', 1500).replace(/\n/g, ' ');
+      const before = await fresh.evaluate((text) => {
+        window.rendering.renderCanvas('refit', { template: window.rendering.DEFAULT_TEMPLATE, texts: { current: text } });
+        const el = document.querySelector('#refit [data-layer-id="txt-main"] [data-layer-text]');
+        return {
+          size: parseFloat(getComputedStyle(el).fontSize),
+          loaded: document.fonts.check('bold 20px Tajawal', 'abc'),
+          version: window.rendering.fontLoadVersion(),
+        };
+      }, text);
+      assert.equal(before.loaded, false, 'fonts should still be held');
+      release();
+      await fresh.waitForFunction(() => window.rendering.fontLoadVersion() >= 6, null, { timeout: 10000 });
+      await fresh.evaluate(() => document.fonts.ready);
+      const after = await fresh.evaluate((text) => {
+        const el = document.querySelector('#refit [data-layer-id="txt-main"] [data-layer-text]');
+        const fresh = window.rendering.fitTextFontSize(text, window.rendering.DEFAULT_TEMPLATE.layers[1], window.rendering.createMeasuringBlock());
+        return { size: parseFloat(getComputedStyle(el).fontSize), fresh };
+      }, text);
+      assert.notEqual(before.size, after.fresh, 'the fallback face should have given another size');
+      assert.equal(after.size, after.fresh);
+    } finally {
+      release();
+      await fresh.close();
+    }
+  });
+});
+
+describe('background videos', () => {
+  test('the built-in loops decode in chromium, about 30 s long, at their tier sizes', async () => {
+    const got = await page.evaluate(async () => {
+      const load = (src) =>
+        new Promise((ok) => {
+          const v = document.createElement('video');
+          v.muted = true;
+          v.preload = 'auto';
+          v.onloadeddata = () => ok({ src, w: v.videoWidth, h: v.videoHeight, d: Math.round(v.duration * 10) / 10 });
+          v.onerror = () => ok({ src, error: v.error?.code });
+          v.src = src;
+        });
+      const out = [];
+      for (const n of [1, 2, 3, 4]) {
+        for (const tier of ['', '.preview', '.small']) out.push(await load(`/assets/background-videos/loop${n}${tier}.mp4`));
+      }
+      return out;
+    });
+    const sizes = { '': [1280, 720], '.preview': [960, 540], '.small': [640, 360] };
+    for (const v of got) {
+      const tier = /loop\d(\.preview|\.small)?\.mp4/.exec(v.src)[1] ?? '';
+      assert.deepEqual([v.w, v.h, v.d], [...sizes[tier], 30], JSON.stringify(v));
+    }
+  });
+
+  test('a background video in a preview-sized view plays the preview file and moves down when the view shrinks', async () => {
+    const got = await page.evaluate(async () => {
+      const { renderCanvas, DEFAULT_TEMPLATE } = window.rendering;
+      renderCanvas('tier', { template: DEFAULT_TEMPLATE, width: 800, height: 450, texts: { current: '' } });
+      const video = () => document.querySelector('#tier video');
+      const first = video().getAttribute('src');
+      renderCanvas('tier', { template: DEFAULT_TEMPLATE, width: 400, height: 225, texts: { current: '' } });
+      await new Promise((r) => setTimeout(r, 1200));
+      const held = video().getAttribute('src');
+      await new Promise((r) => setTimeout(r, 1800));
+      const later = video().getAttribute('src');
+      await new Promise((ok) => (video().readyState >= 1 ? ok() : video().addEventListener('loadedmetadata', ok, { once: true })));
+      window.rendering.unmount('tier');
+      return { first, held, later };
+    });
+    assert.deepEqual(got, {
+      first: '/assets/background-videos/loop1.preview.mp4',
+      held: '/assets/background-videos/loop1.preview.mp4',
+      later: '/assets/background-videos/loop1.small.mp4',
+    });
+  });
+});
