@@ -1,0 +1,97 @@
+// The app-data files in the real program under a private X display: a
+// damaged settings file at start, the settings loaded into the page, and a
+// window-manager close right after a change, which must be written before the
+// window goes. Needs the automation build (TAVELMO_TEST_BINARY).
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { makeSandbox, PROGRAM, sleep, startDisplay, startSession } from '../e2e/lib/harness.mjs';
+
+const canRun = existsSync(PROGRAM);
+
+/** A sandbox whose app-data folder holds the given files (relative to "tavelmo/"). */
+function sandboxWith(files) {
+  const sandbox = makeSandbox();
+  const folder = join(sandbox.dirs.data, 'com.tavelmo.app', 'tavelmo');
+  mkdirSync(folder, { recursive: true });
+  for (const [name, text] of Object.entries(files)) writeFileSync(join(folder, name), text);
+  return { sandbox, folder };
+}
+
+async function waitUntil(check, { timeoutMs = 15000, everyMs = 50 } = {}) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const value = await check();
+    if (value) return value;
+    await sleep(everyMs);
+  }
+  throw new Error(`condition not met within ${timeoutMs} ms: ${check}`);
+}
+
+const documentClass = (session) => session.execute('return document.documentElement.className');
+
+describe('app-data files in the program', { skip: !canRun && `no program at ${PROGRAM}` }, () => {
+  let display;
+  before(async () => {
+    display = await startDisplay({ wm: true });
+  });
+  after(async () => {
+    await display?.stop();
+  });
+
+  test('a damaged settings file: defaults, a kept copy, and nothing else lost', async () => {
+    const others = {
+      'templates.json': JSON.stringify({ version: 1, templates: [{ id: 'tpl-1', name: 'mine', layers: [] }] }),
+      'media.json': JSON.stringify({ version: 1, files: [], folders: [{ id: 'folder-1', name: 'f' }] }, null, 2),
+      'local_songs.json': JSON.stringify({ version: 1, songs: [{ id: 'c1', title: 't', tags: [], slides: [] }] }, null, 2),
+    };
+    const damaged = '{"theme": "light", "outputPresets": [';
+    const { sandbox, folder } = sandboxWith({ 'settings.json': damaged, ...others });
+    const session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
+    try {
+      const copy = await waitUntil(() => readdirSync(folder).find((name) => /^settings\.corrupt-\d+\.json$/.test(name)));
+      assert.equal(readFileSync(join(folder, copy), 'utf8'), damaged);
+      await waitUntil(async () => (await documentClass(session)) === 'theme-dark font-scale-md');
+      await sleep(1500); // longer than any autosave delay
+      // Loading the templates and media counts as a change, so the autosave
+      // writes the files again: the loaded content, and defaults in place of
+      // the damaged settings, whose text is in the copy.
+      const settings = JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8'));
+      assert.equal(settings.theme, 'dark');
+      assert.deepEqual(settings.templates, []);
+      for (const [name, text] of Object.entries(others)) {
+        assert.deepEqual(JSON.parse(readFileSync(join(folder, name), 'utf8')), JSON.parse(text), name);
+      }
+    } finally {
+      await session.close();
+    }
+  });
+
+  test('closing the window through the window manager right after a change writes the change first', async () => {
+    // An older settings file: loading it migrates the transition ("fade" becomes
+    // "rise"), a change the autosave would write 400 ms later.
+    const { sandbox, folder } = sandboxWith({
+      'settings.json': JSON.stringify({ version: 1, theme: 'light', fontSize: 'lg', transitionType: 'fade' }),
+    });
+    const session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
+    try {
+      await waitUntil(async () => (await documentClass(session)) === 'theme-light font-scale-lg', { everyMs: 10 });
+      const loadedAt = Date.now();
+      const id = display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$');
+      display.xdotool('windowactivate', '--sync', id);
+      display.xdotool('key', 'alt+F4');
+      const closeSentAfter = Date.now() - loadedAt;
+      await waitUntil(() => display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$') === '', { timeoutMs: 5000 });
+      assert.ok(closeSentAfter < 300, `the close came ${closeSentAfter} ms after the change, after the autosave`);
+      const saved = JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8'));
+      assert.equal(saved.transitionType, 'rise');
+      assert.equal(saved.defaultsVersion, 1);
+      assert.equal(saved.theme, 'light');
+      assert.deepEqual(JSON.parse(readFileSync(join(folder, 'templates.json'), 'utf8')).templates.map((t) => t.id), ['tpl-dark']);
+    } finally {
+      await session.close();
+    }
+  });
+});
