@@ -94,4 +94,27 @@ describe('app-data files in the program', { skip: !canRun && `no program at ${PR
       await session.close();
     }
   });
+
+  test('killing the program around its first save never leaves a damaged file', async () => {
+    const old = JSON.stringify({ version: 1, theme: 'light', fontSize: 'lg', transitionType: 'fade' });
+    for (let run = 0; run < 6; run += 1) {
+      const { sandbox, folder } = sandboxWith({ 'settings.json': old });
+      const session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
+      try {
+        await waitUntil(async () => (await documentClass(session)) === 'theme-light font-scale-lg', { everyMs: 10 });
+        const id = display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$');
+        const pid = Number(display.xdotool('getwindowpid', id));
+        // The autosave writes about 400 ms after the load; kill before, during or after it.
+        await sleep(300 + Math.random() * 250);
+        process.kill(pid, 'SIGKILL');
+        await waitUntil(() => display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$') === '', { timeoutMs: 5000 });
+        const saved = JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8'));
+        assert.equal(saved.theme, 'light', `run ${run}`);
+        if (saved.transitionType !== 'fade') assert.deepEqual([saved.transitionType, saved.defaultsVersion], ['rise', 1]);
+        if (existsSync(join(folder, 'templates.json'))) JSON.parse(readFileSync(join(folder, 'templates.json'), 'utf8'));
+      } finally {
+        await session.close();
+      }
+    }
+  });
 });
