@@ -69,13 +69,24 @@ export function fitTextFontSize(text: string, layer: TemplateLayer, block: HTMLE
   st.fontWeight = layerFontWeight(layer);
   block.textContent = text;
   const limit = FIT_HEIGHT_SHARE * box.h;
+  // Once the range is used up the remaining steps test sizes already measured;
+  // remembering each size's height spares those layouts without changing a step.
+  const heights = new Map<number, number>();
+  const heightAt = (size: number) => {
+    let height = heights.get(size);
+    if (height === undefined) {
+      st.fontSize = `${size}px`;
+      height = contentHeight(block);
+      heights.set(size, height);
+    }
+    return height;
+  };
   let lo = FIT_MIN_SIZE;
   let hi = FIT_MAX_SIZE;
   let best = FIT_MIN_SIZE;
   for (let step = 0; step < BOX_FIT_STEPS; step++) {
     const mid = Math.floor((lo + hi) / 2);
-    st.fontSize = `${mid}px`;
-    if (contentHeight(block) <= limit) {
+    if (heightAt(mid) <= limit) {
       best = mid;
       lo = mid + 1;
     } else {
