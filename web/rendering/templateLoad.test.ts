@@ -1,12 +1,12 @@
 import { describe, expect, test } from 'vitest';
 
-import { dropInlineVideos, loadTemplates, normalizeTemplates, templatesFileText } from './templateLoad';
+import { dropInlineVideos, readStoredTemplates, normalizeTemplates, templatesFileText } from './templateLoad';
 import { DEFAULT_TEMPLATE } from './templateModel';
 
 const NOW = 1_700_000_000_000;
 const t = (id: unknown, extra: Record<string, unknown> = {}) => ({ id, name: 'n', layers: [], ...extra });
 
-describe('loadTemplates', () => {
+describe('readStoredTemplates', () => {
   const mine = [t('tpl-1')];
   const older = [t('tpl-old')];
   const cases = [
@@ -18,7 +18,7 @@ describe('loadTemplates', () => {
     { name: 'neither', file: undefined, settings: { a: 1 }, expected: null },
   ];
   test.each(cases)('$name', ({ file, settings, expected }) => {
-    const { templates } = loadTemplates(file, settings, NOW);
+    const { templates } = readStoredTemplates(file, settings, NOW);
     expect(templates?.map((x) => x.id) ?? null).toEqual(expected);
   });
 
@@ -34,7 +34,7 @@ describe('loadTemplates', () => {
         }),
       ],
     };
-    const { templates, droppedInlineVideos } = loadTemplates(file, undefined, NOW);
+    const { templates, droppedInlineVideos } = readStoredTemplates(file, undefined, NOW);
     expect(droppedInlineVideos).toBe(3);
     const [loaded] = templates!;
     expect('defaultImageUrl' in loaded).toBe(false);
@@ -75,5 +75,5 @@ test('the file text is the whole list under version 1, without indentation, and 
   const text = templatesFileText([DEFAULT_TEMPLATE]);
   expect(text.startsWith('{"version":1,"templates":[{"id":"tpl-dark"')).toBe(true);
   expect(text).not.toContain('\n');
-  expect(loadTemplates(JSON.parse(text), undefined).templates).toEqual([DEFAULT_TEMPLATE]);
+  expect(readStoredTemplates(JSON.parse(text), undefined).templates).toEqual([DEFAULT_TEMPLATE]);
 });

@@ -66,7 +66,7 @@ export function normalizeTemplates(input: unknown, now: number = Date.now()): Te
   });
 }
 
-export interface LoadedTemplates {
+export interface StoredTemplates {
   /** The list to put in the store, or null to keep the built-in template. */
   templates: Template[] | null;
   /** How many inline videos were removed; the caller shows its notice 3 s later when above 0. */
@@ -78,7 +78,7 @@ export interface LoadedTemplates {
  * "templates.json" (absent or unreadable: undefined); `settingsTemplates` the
  * settings document's `templates` value.
  */
-export function loadTemplates(fileDocument: unknown, settingsTemplates: unknown, now: number = Date.now()): LoadedTemplates {
+export function readStoredTemplates(fileDocument: unknown, settingsTemplates: unknown, now: number = Date.now()): StoredTemplates {
   const fromFile = isObject(fileDocument) && Array.isArray(fileDocument.templates) ? fileDocument.templates : null;
   const raw = fromFile ?? (Array.isArray(settingsTemplates) ? settingsTemplates : null);
   if (!raw) return { templates: null, droppedInlineVideos: 0 };
