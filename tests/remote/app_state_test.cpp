@@ -52,6 +52,7 @@ struct Step {
 
 struct LockoutCase {
     const char* name;
+    friend void PrintTo(const LockoutCase& c, std::ostream* os) { *os << c.name; }
     std::vector<Step> steps;
 };
 
@@ -112,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TrimCase {
     const char* name;
+    friend void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
     std::function<std::string(const std::string& pin)> offer;
     PinCheck expected;
 };
@@ -236,6 +238,7 @@ TEST(NewPin, FourDigitsCoveringTheWholeRange) {
 
 struct PushCase {
     const char* name;
+    friend void PrintTo(const PushCase& c, std::ostream* os) { *os << c.name; }
     nlohmann::json args;
     std::string error;  // empty: success
 };

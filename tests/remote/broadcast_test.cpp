@@ -33,6 +33,7 @@ TEST(Broadcast, SendWithoutSubscriberIsDroppedNotKept) {
 
 struct LagCase {
     const char* name;
+    friend void PrintTo(const LagCase& c, std::ostream* os) { *os << c.name; }
     int untaken;
     bool lags;
 };

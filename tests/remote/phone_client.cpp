@@ -408,12 +408,24 @@ ServerFixture::ServerFixture(ServerOptions options) {
 
 ServerFixture::~ServerFixture() { server->stop(); }
 
+bool wait_subscribers(AppState& state, std::size_t count, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (state.channel().subscriber_count() != count) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 std::shared_ptr<Phone> ServerFixture::phone(const std::string& source_ip, bool read) {
     Phone::Options options;
     options.pin = state->pin();
     options.source_ip = source_ip;
     options.read = read;
-    return phones.open(port, options);
+    const std::size_t before = state->channel().subscriber_count();
+    auto phone = phones.open(port, options);
+    if (phone->status() == 101) wait_subscribers(*state, before + 1);
+    return phone;
 }
 
 }  // namespace tavelmo::remote::testing

@@ -163,7 +163,12 @@ struct ServerFixture {
     std::unique_ptr<RemoteServer> server;
     PhoneLoop phones;
 
+    // Opens a phone with the current PIN and waits until its session has
+    // subscribed to the channel (which happens after it is counted).
     std::shared_ptr<Phone> phone(const std::string& source_ip = "127.0.0.1", bool read = true);
 };
+
+// Waits until `count` sessions listen on the channel.
+bool wait_subscribers(AppState& state, std::size_t count, std::chrono::milliseconds timeout = 10s);
 
 }  // namespace tavelmo::remote::testing

@@ -9,6 +9,7 @@ using json = nlohmann::json;
 
 struct CommandCase {
     const char* name;
+    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
     std::string text;
     std::optional<std::string> expected;  // the payload's JSON text; nullopt: no command
 };

@@ -7,6 +7,7 @@ namespace {
 
 struct RouteCase {
     const char* name;
+    friend void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
     std::string path;
     Route route;
     std::string font_name = {};
@@ -44,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct QueryCase {
     const char* name;
+    friend void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
     std::string query;
     std::optional<std::string> pin;
 };
@@ -67,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Query,
 
 struct PeerCase {
     const char* name;
+    friend void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
     std::string ip;
     bool loopback;
 };

@@ -30,6 +30,7 @@ ServerOptions with_assets() {
 
 struct RouteCase {
     const char* name;
+    friend void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
     std::string method;
     std::string target;
     int status;

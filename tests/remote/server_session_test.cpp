@@ -63,6 +63,7 @@ TEST(PhoneSessions, PhoneCommandsBecomeRemoteCmdEventsInArrivalOrder) {
 
 struct FrameCase {
     const char* name;
+    friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
     std::function<void(Phone&)> send;
     // -1: the session stays open; 0: it ends (a phone still writing the rest
     // of an oversize message may see a reset instead of the Close frame);
@@ -129,6 +130,7 @@ TEST(PhoneSessions, PhoneThatStopsReadingIsDroppedWithoutCloseWhileOthersKeepRec
     slow_options.read = false;
     auto slow = server.phones.open(server.port, slow_options);
     ASSERT_EQ(slow->status(), 101);
+    ASSERT_TRUE(wait_subscribers(*server.state, 1));
     std::vector<std::shared_ptr<Phone>> fast;
     for (int i = 0; i < 3; ++i) fast.push_back(server.phone("127.0.0." + std::to_string(10 + i)));
     ASSERT_TRUE(server.events.wait_count(4));

@@ -103,6 +103,7 @@ struct PortHolder {
 
 struct HeldCase {
     const char* name;
+    friend void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
     std::chrono::milliseconds held;
     bool binds;
 };
@@ -166,6 +167,7 @@ TEST(LanSwitch, FailedRebindLeavesPhonesRunningAndTheServerDown) {
     phone_options.pin = state->pin();
     auto phone = loop.open(port, phone_options);
     ASSERT_EQ(phone->status(), 101);
+    ASSERT_TRUE(wait_subscribers(*state, 1));
 
     state->open_lan();
     ASSERT_TRUE(log.wait_line(LogStream::failure, "[remote] Failed to bind 0.0.0.0:" + std::to_string(port)));
