@@ -71,28 +71,32 @@ describe('app-data files in the program', { skip: !canRun && `no program at ${PR
 
   test('closing the window through the window manager right after a change writes the change first', async () => {
     // An older settings file: loading it migrates the transition ("fade" becomes
-    // "rise"), a change the autosave would write 400 ms later.
-    const { sandbox, folder } = sandboxWith({
-      'settings.json': JSON.stringify({ version: 1, theme: 'light', fontSize: 'lg', transitionType: 'fade' }),
-    });
-    const session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
-    try {
-      await waitUntil(async () => (await documentClass(session)) === 'theme-light font-scale-lg', { everyMs: 10 });
-      const loadedAt = Date.now();
-      const id = display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$');
-      display.xdotool('windowactivate', '--sync', id);
-      display.xdotool('key', 'alt+F4');
-      const closeSentAfter = Date.now() - loadedAt;
-      await waitUntil(() => display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$') === '', { timeoutMs: 5000 });
-      assert.ok(closeSentAfter < 300, `the close came ${closeSentAfter} ms after the change, after the autosave`);
-      const saved = JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8'));
-      assert.equal(saved.transitionType, 'rise');
-      assert.equal(saved.defaultsVersion, 1);
-      assert.equal(saved.theme, 'light');
-      assert.deepEqual(JSON.parse(readFileSync(join(folder, 'templates.json'), 'utf8')).templates.map((t) => t.id), ['tpl-dark']);
-    } finally {
-      await session.close();
+    // "rise"), a change the autosave would write 400 ms later. The close must
+    // come before that, or the attempt proves nothing and is made again.
+    const old = JSON.stringify({ version: 1, theme: 'light', fontSize: 'lg', transitionType: 'fade' });
+    let closedBeforeAutosave = 0;
+    for (let attempt = 0; attempt < 4 && closedBeforeAutosave === 0; attempt += 1) {
+      const { sandbox, folder } = sandboxWith({ 'settings.json': old });
+      const session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
+      try {
+        const id = display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$');
+        display.xdotool('windowactivate', '--sync', id);
+        await waitUntil(async () => (await documentClass(session)) === 'theme-light font-scale-lg', { everyMs: 5 });
+        const stillOld = readFileSync(join(folder, 'settings.json'), 'utf8') === old;
+        display.xdotool('key', 'alt+F4');
+        await waitUntil(() => display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$') === '', { timeoutMs: 5000 });
+        if (stillOld) closedBeforeAutosave += 1;
+        const saved = JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8'));
+        assert.equal(saved.transitionType, 'rise');
+        assert.equal(saved.defaultsVersion, 1);
+        assert.equal(saved.theme, 'light');
+        const templates = JSON.parse(readFileSync(join(folder, 'templates.json'), 'utf8')).templates;
+        assert.deepEqual(templates.map((t) => t.id), ['tpl-dark']);
+      } finally {
+        await session.close();
+      }
     }
+    assert.ok(closedBeforeAutosave > 0, 'every close came after the autosave had already written');
   });
 
   test('killing the program around its first save never leaves a damaged file', async () => {
