@@ -57,7 +57,7 @@ describe('references', () => {
     { name: 'chapter', args: ['تكوين', 1, 13, 'chapter'], expected: 'تكوين 1' },
     { name: 'unknown format reads as full', args: ['تكوين', 1, 13, 'fancy'], expected: 'تكوين 1:13' },
   ] as const)('$name', ({ args, expected }) => {
-    expect(formatBibleReference(...args)).toBe(expected);
+    expect(formatBibleReference(args[0], args[1], args[2], args[3])).toBe(expected);
   });
 
   test('the abbreviation table holds 76 Arabic and 66 English names', () => {

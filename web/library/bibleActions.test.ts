@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useAppStore } from '../core/store';
+import { useAppStore, type AppState } from '../core/store';
 import { bibleBooksFromData } from './bible';
 import { resetEnglishPairingForTests } from './bibleActions';
 import { encryptToText } from './dataCrypto';
@@ -103,7 +103,7 @@ describe('English pairing', () => {
     await vi.waitFor(() => expect(store().ephemeralSong?.slides[0].liturgy?.English).toBe('For God so loved the world'));
   });
 
-  test.each([
+  test.each<{ name: string; patch: Partial<AppState> }>([
     { name: 'the English version is loaded', patch: { bibleVersion: 'en' } },
     { name: 'word groups are on', patch: { bibleWordChunk: 3 } },
   ])('no pairing when $name', async ({ patch }) => {

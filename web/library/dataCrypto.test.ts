@@ -1,4 +1,5 @@
 import { execFileSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
 import { decryptData, decryptToText, encryptData, encryptToText, fetchEncrypted, fetchEncryptedBinary } from './dataCrypto';
@@ -59,6 +60,31 @@ describe('envelopes and openssl', () => {
   test('a damaged gzip stream rejects', async () => {
     const envelope = `GZ1:${openssl(['-e'], Buffer.from('not gzip at all')).toString('latin1')}`;
     await expect(decryptToText(envelope)).rejects.toThrow();
+  });
+});
+
+describe('large envelopes (deciphered in slices)', () => {
+  // Random Base64 hardly compresses, so the envelope stays far above one slice.
+  const large = `\uFEFF\uFEFF${randomBytes(600_000).toString('base64')}\nنهاية`;
+
+  test('a large compressed envelope from gzip and openssl deciphers whole', async () => {
+    const envelope = `GZ1:${openssl(['-e'], gzipCli(['-c'], Buffer.from(large, 'utf8'))).toString('latin1')}`;
+    expect(envelope.length).toBeGreaterThan(700_000);
+    expect(await decryptToText(envelope)).toBe(large.slice(1));
+  });
+
+  test('openssl and gzip read a large compressed envelope', async () => {
+    const envelope = await encryptToText(large);
+    expect(gzipCli(['-dc'], openssl(['-d'], envelope.slice(4))).toString('utf8')).toBe(large);
+  });
+
+  test('a large envelope under another key rejects', async () => {
+    const gz = gzipCli(['-c'], Buffer.from(large, 'utf8'));
+    const other = execFileSync('openssl', ['enc', '-aes-256-cbc', '-md', 'md5', '-salt', '-base64', '-A', '-pass', 'pass:another'], {
+      input: gz,
+      stdio: ['pipe', 'pipe', 'ignore'],
+    }).toString('latin1');
+    await expect(decryptToText(`GZ1:${other}`)).rejects.toThrow();
   });
 });
 

@@ -78,12 +78,61 @@ export async function encryptToText(text: string): Promise<string> {
   return COMPRESSED_PREFIX + CryptoJS.AES.encrypt(bytesToWordArray(compressed), dataFilePassphrase).toString();
 }
 
+// Large envelopes (the Bible files) are deciphered in slices with a yield to
+// the page between them, so that deciphering never blocks the page for long.
+// A slice must be a whole number of 4-character Base64 groups; the
+// decryptor itself keeps partial AES blocks for the next slice.
+const SLICE_CHARS = 64 * 2048;
+const HEAD_CHARS = 64;
+const OPENSSL_MAGIC = [0x53616c74, 0x65645f5f]; // "Salted__"
+
+/** Lets the page handle input and paint; MessageChannel avoids the clamping of nested timers. */
+function yieldToPage(): Promise<void> {
+  if (typeof MessageChannel !== 'function') return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/** The bytes of a plain envelope, the same result as CryptoJS.AES.decrypt, deciphered progressively. */
+async function decipherBytesInSlices(envelope: string): Promise<Uint8Array> {
+  const head = CryptoJS.enc.Base64.parse(envelope.slice(0, HEAD_CHARS));
+  if (head.sigBytes < 32 || head.words[0] !== OPENSSL_MAGIC[0] || head.words[1] !== OPENSSL_MAGIC[1]) {
+    return wordArrayToBytes(CryptoJS.AES.decrypt(envelope, dataFilePassphrase));
+  }
+  const salt = CryptoJS.lib.WordArray.create(head.words.slice(2, 4), 8);
+  const { key, iv } = CryptoJS.kdf.OpenSSL.execute(dataFilePassphrase, 256 / 32, 128 / 32, salt);
+  const decryptor = CryptoJS.algo.AES.createDecryptor(key, { iv });
+  const out = new Uint8Array(Math.ceil((envelope.length * 3) / 4));
+  let length = 0;
+  const append = (words: CryptoJS.lib.WordArray) => {
+    if (words.sigBytes < 0) throw new Error('damaged envelope');
+    out.set(wordArrayToBytes(words), length);
+    length += words.sigBytes;
+  };
+  append(decryptor.process(CryptoJS.lib.WordArray.create(head.words.slice(4), head.sigBytes - 16)));
+  for (let at = HEAD_CHARS; at < envelope.length; at += SLICE_CHARS) {
+    await yieldToPage();
+    append(decryptor.process(CryptoJS.enc.Base64.parse(envelope.slice(at, at + SLICE_CHARS))));
+  }
+  append(decryptor.finalize());
+  return out.subarray(0, length);
+}
+
 /** Text of either envelope kind; without the "GZ1:" prefix it is read as a plain envelope. */
 export async function decryptToText(envelope: string): Promise<string> {
   if (!envelope.startsWith(COMPRESSED_PREFIX)) return decryptData(envelope);
-  const deciphered = CryptoJS.AES.decrypt(envelope.slice(COMPRESSED_PREFIX.length), dataFilePassphrase);
-  const text = utf8Decoder().decode(await gunzip(wordArrayToBytes(deciphered)));
-  return stripOneBom(text);
+  const body = envelope.slice(COMPRESSED_PREFIX.length);
+  const bytes =
+    body.length > SLICE_CHARS
+      ? await decipherBytesInSlices(body)
+      : wordArrayToBytes(CryptoJS.AES.decrypt(body, dataFilePassphrase));
+  return stripOneBom(utf8Decoder().decode(await gunzip(bytes)));
 }
 
 async function fetchText(url: string): Promise<string> {
