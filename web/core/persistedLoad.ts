@@ -6,6 +6,9 @@ import { useAppStore } from './store';
 
 export const PERSISTED_LOAD_RETRY_DELAYS = [1000, 3000, 8000] as const;
 
+/** Performance mark set when the store holds the persisted data (read by the start-up benchmark). */
+export const PERSISTED_LOADED_MARK = 'tavelmo:persisted-loaded';
+
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export async function loadPersistedWithRetry(
@@ -14,6 +17,7 @@ export async function loadPersistedWithRetry(
   for (let attempt = 0; ; attempt += 1) {
     try {
       await load();
+      globalThis.performance?.mark?.(PERSISTED_LOADED_MARK);
       return;
     } catch (error) {
       console.error('[persistence] could not load settings', error);
