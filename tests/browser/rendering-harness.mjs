@@ -7,7 +7,7 @@
 // page file, and can be held back on request, so a test can watch a page lay
 // out text first with a fallback face and again once the shipped faces arrive.
 // Debian's chromium is driven headless through playwright-core.
-import { createReadStream, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { createReadStream, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -27,8 +27,12 @@ const MIME = {
   '.jpg': 'image/jpeg',
 };
 
-/** Builds the test page; returns its folder (delete it with cleanup()). */
-export async function buildPage() {
+/**
+ * Builds the test page; returns its folder (delete it with cleanup()). With
+ * `selfContained` the fonts are inlined into the one script, so the script can
+ * be injected into another page (the program's own window).
+ */
+export async function buildPage({ selfContained = false } = {}) {
   const { build } = await import('vite');
   const outDir = mkdtempSync(join(tmpdir(), 'tavelmo-rendering-page-'));
   await build({
@@ -38,7 +42,7 @@ export async function buildPage() {
     publicDir: false,
     logLevel: 'error',
     esbuild: { jsx: 'automatic' },
-    build: { outDir, assetsDir: '_page', emptyOutDir: true, assetsInlineLimit: 0, target: 'es2022', minify: false },
+    build: { outDir, assetsDir: '_page', emptyOutDir: true, assetsInlineLimit: selfContained ? 100_000_000 : 0, target: 'es2022', minify: false },
   });
   return outDir;
 }
@@ -156,6 +160,13 @@ export async function openPage(context, url, { waitForFonts = true } = {}) {
   return page;
 }
 
+/** The page's script of a self-contained build, as text. */
+export function pageScript(dir) {
+  const files = readdirSync(join(dir, '_page')).filter((f) => f.endsWith('.js'));
+  if (files.length !== 1) throw new Error(`expected one script in the page build, found ${files.join(', ')}`);
+  return readFileSync(join(dir, '_page', files[0]), 'utf8');
+}
+
 export function cleanup(dir) {
   rmSync(dir, { recursive: true, force: true });
 }
@@ -208,4 +219,161 @@ export function makeTextOfLength(random, language, chars) {
     line += word.length + 1;
   }
   return text.slice(0, chars);
+}
+
+// ---------------------------------------------------------------------------
+// The fitting property, shared by the chromium test and the WebKitGTK run
+
+/** Boxes (reference pixels) the property runs over. */
+const BOXES = [
+  { w: 1728, h: 640 },
+  { w: 760, h: 72 },
+  { w: 400, h: 900 },
+  { w: 1000, h: 300 },
+  { w: 1900, h: 1060 },
+];
+
+/** Generated Arabic, Coptic, English and mixed texts of 1–60 lines in several boxes. */
+export function fittingCases() {
+  const random = rng(20261217);
+  const cases = [];
+  for (const language of ['arabic', 'coptic', 'english', 'mixed']) {
+    for (const lines of [1, 2, 4, 8, 16, 30, 60]) {
+      const box = BOXES[cases.length % BOXES.length];
+      const layer = {
+        id: `l${cases.length}`,
+        name: 'l',
+        type: 'text',
+        visible: true,
+        isDynamic: true,
+        x: 0,
+        y: 0,
+        w: box.w,
+        h: box.h,
+        fontWeight: random() < 0.5 ? 'bold' : 'normal',
+        ...(language === 'coptic' ? { liturgyLanguage: 'coptic' } : {}),
+      };
+      cases.push({ name: `${language}, ${lines} lines, ${box.w}×${box.h}`, text: makeText(random, language, lines), layer });
+    }
+  }
+  return cases;
+}
+
+/**
+ * Runs in the page: fits every case and checks the answer with an independent
+ * block in the drawing styles — the size fits 94 % of the box, one pixel more
+ * does not, unless the size is 300 or at most 8. Returns the failures.
+ */
+export function checkFittingInPage(cases) {
+  const { fitTextFontSize, layerFontStack } = window.rendering;
+  const probe = document.createElement('div');
+  Object.assign(probe.style, { position: 'absolute', top: '-9999px', visibility: 'hidden', lineHeight: '1.55', whiteSpace: 'pre-line' });
+  document.body.appendChild(probe);
+  const heightAt = (text, layer, size) => {
+    probe.style.width = `${layer.w}px`;
+    probe.style.fontFamily = layerFontStack(layer);
+    probe.style.fontWeight = layer.fontWeight;
+    probe.style.fontSize = `${size}px`;
+    probe.textContent = text;
+    return probe.getBoundingClientRect().height;
+  };
+  const bad = [];
+  for (const { name, text, layer } of cases) {
+    const size = fitTextFontSize(text, layer);
+    const limit = 0.94 * layer.h;
+    if (size < 7 || size > 300) bad.push(`${name}: size ${size} out of range`);
+    if (size > 8 && heightAt(text, layer, size) > limit) bad.push(`${name}: ${size} does not fit`);
+    if (size < 300 && size >= 8 && heightAt(text, layer, size + 1) <= limit) bad.push(`${name}: ${size + 1} also fits`);
+  }
+  probe.remove();
+  return bad;
+}
+
+// ---------------------------------------------------------------------------
+// In-page measurements shared by the chromium and WebKitGTK figures
+
+/** Runs in the page: median and p95 (ms) of fitTextFontSize for one text in the main box. */
+export function timeFittingInPage({ text, language, rounds }) {
+  const { fitTextFontSize, DEFAULT_TEMPLATE } = window.rendering;
+  const layer = { ...DEFAULT_TEMPLATE.layers[1], ...(language === 'coptic' ? { liturgyLanguage: 'coptic' } : {}) };
+  const times = [];
+  let size = 0;
+  fitTextFontSize(text, layer); // warm the shaping caches once, as a running view has them
+  for (let i = 0; i < rounds; i++) {
+    // a different last character each round so no layout result is reused
+    const t0 = performance.now();
+    size = fitTextFontSize(text + (i % 2 ? '.' : ','), layer);
+    times.push(performance.now() - t0);
+  }
+  times.sort((a, b) => a - b);
+  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))];
+  return { median: at(0.5), p95: at(0.95), size };
+}
+
+/**
+ * Runs in the page: draws the built-in template on a 1920 × 1080 output canvas
+ * (plain video of the full file), fits and draws a new slide every second, and
+ * counts the video's frames for `seconds`.
+ */
+export async function videoRateInPage({ seconds, texts }) {
+  const { renderCanvas, DEFAULT_TEMPLATE } = window.rendering;
+  let slide = 0;
+  const draw = () =>
+    renderCanvas('rate', {
+      template: DEFAULT_TEMPLATE,
+      width: 1920,
+      height: 1080,
+      live: true,
+      texts: { current: texts[slide++ % texts.length], reference: 'متى 11:1' },
+    });
+  draw();
+  const video = document.querySelector('#rate video');
+  await new Promise((ok, fail) => {
+    if (!video.paused && video.readyState >= 3) ok();
+    video.addEventListener('playing', ok, { once: true });
+    video.addEventListener('error', () => fail(new Error(`video error ${video.error?.code}`)), { once: true });
+    video.play().catch(() => undefined);
+  });
+  const slides = setInterval(draw, 1000);
+  const quality = () => (video.getVideoPlaybackQuality ? video.getVideoPlaybackQuality() : null);
+  const start = quality();
+  const t0 = performance.now();
+  let callbacks = 0;
+  const perFrame = typeof video.requestVideoFrameCallback === 'function';
+  const count = () => {
+    callbacks += 1;
+    video.requestVideoFrameCallback(count);
+  };
+  if (perFrame) video.requestVideoFrameCallback(count);
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  clearInterval(slides);
+  const end = quality();
+  const elapsed = (performance.now() - t0) / 1000;
+  const result = {
+    // only the stored path: the media server's URL carries a per-run secret
+    src: video.currentSrc.slice(video.currentSrc.indexOf('/assets/')),
+    presented: perFrame && callbacks > 0 ? callbacks / elapsed : null,
+    decoded: start && end ? (end.totalVideoFrames - start.totalVideoFrames) / elapsed : null,
+    dropped: start && end ? end.droppedVideoFrames - start.droppedVideoFrames : null,
+  };
+  window.rendering.unmount('rate');
+  return result;
+}
+
+export const FIT_LENGTHS = [20, 300, 1000, 3000, 10000];
+export const FIT_LANGUAGES = ['arabic', 'coptic', 'english'];
+export const FIT_ROUNDS = { 20: 200, 300: 100, 1000: 60, 3000: 30, 10000: 15 };
+
+export function printFitRow(language, chars, r) {
+  console.log(
+    `${language.padEnd(9)} ${String(chars).padStart(6)} ${r.median.toFixed(3).padStart(8)} ${r.p95.toFixed(3).padStart(8)} ${String(r.size).padStart(6)}`,
+  );
+}
+
+export function printVideoRate(r, seconds) {
+  const f = (v) => (v === null ? 'n/a' : v.toFixed(1));
+  console.log(`background video in a 1920 × 1080 output view, slide fitted and drawn every second (${seconds} s)`);
+  console.log(`  file ${r.src}`);
+  const presented = r.presented === null ? 'n/a (no frame callbacks)' : `${f(r.presented)}/s`;
+  console.log(`  frames presented ${presented}, decoded ${f(r.decoded)}/s, dropped ${r.dropped ?? 'n/a'}  (the loops are 25 frames/s)`);
 }

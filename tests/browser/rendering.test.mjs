@@ -8,7 +8,18 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { buildPage, cleanup, launchChromium, makeText, makeTextOfLength, openPage, rng, startServer } from './rendering-harness.mjs';
+import {
+  buildPage,
+  checkFittingInPage,
+  cleanup,
+  fittingCases,
+  launchChromium,
+  makeText,
+  makeTextOfLength,
+  openPage,
+  rng,
+  startServer,
+} from './rendering-harness.mjs';
 
 let pageDir;
 let server;
@@ -28,68 +39,9 @@ after(async () => {
   if (pageDir) cleanup(pageDir);
 });
 
-/** Boxes (reference pixels) the property runs over. */
-const BOXES = [
-  { w: 1728, h: 640 },
-  { w: 760, h: 72 },
-  { w: 400, h: 900 },
-  { w: 1000, h: 300 },
-  { w: 1900, h: 1060 },
-];
-
-function makeCases() {
-  const random = rng(20261217);
-  const cases = [];
-  for (const language of ['arabic', 'coptic', 'english', 'mixed']) {
-    for (const lines of [1, 2, 4, 8, 16, 30, 60]) {
-      const box = BOXES[cases.length % BOXES.length];
-      const layer = {
-        id: `l${cases.length}`,
-        name: 'l',
-        type: 'text',
-        visible: true,
-        isDynamic: true,
-        x: 0,
-        y: 0,
-        w: box.w,
-        h: box.h,
-        fontWeight: random() < 0.5 ? 'bold' : 'normal',
-        ...(language === 'coptic' ? { liturgyLanguage: 'coptic' } : {}),
-      };
-      cases.push({ name: `${language}, ${lines} lines, ${box.w}×${box.h}`, text: makeText(random, language, lines), layer });
-    }
-  }
-  return cases;
-}
-
 describe('fitTextFontSize', () => {
   test('over generated texts and boxes, the fitted size fits 94 % of the box and one pixel more does not', async () => {
-    const cases = makeCases();
-    const failures = await page.evaluate((cases) => {
-      const { fitTextFontSize, layerFontStack } = window.rendering;
-      // an independent block with the drawing styles, to check the answer
-      const probe = document.createElement('div');
-      Object.assign(probe.style, { position: 'absolute', top: '-9999px', visibility: 'hidden', lineHeight: '1.55', whiteSpace: 'pre-line' });
-      document.body.appendChild(probe);
-      const heightAt = (text, layer, size) => {
-        probe.style.width = `${layer.w}px`;
-        probe.style.fontFamily = layerFontStack(layer);
-        probe.style.fontWeight = layer.fontWeight;
-        probe.style.fontSize = `${size}px`;
-        probe.textContent = text;
-        return probe.getBoundingClientRect().height;
-      };
-      const bad = [];
-      for (const { name, text, layer } of cases) {
-        const size = fitTextFontSize(text, layer);
-        const limit = 0.94 * layer.h;
-        if (size < 7 || size > 300) bad.push(`${name}: size ${size} out of range`);
-        if (size > 8 && heightAt(text, layer, size) > limit) bad.push(`${name}: ${size} does not fit`);
-        if (size < 300 && size >= 8 && heightAt(text, layer, size + 1) <= limit) bad.push(`${name}: ${size + 1} also fits`);
-      }
-      probe.remove();
-      return bad;
-    }, cases);
+    const failures = await page.evaluate(checkFittingInPage, fittingCases());
     assert.deepEqual(failures, []);
   });
 

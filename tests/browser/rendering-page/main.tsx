@@ -12,12 +12,23 @@ import { DEFAULT_TEMPLATE } from '../../../web/rendering/templateModel';
 
 const roots = new Map<string, Root>();
 
+// Also injected into the program's own page by the WebKitGTK figures, which has no stage.
+function stage(): HTMLElement {
+  let el = document.getElementById('stage');
+  if (!el) {
+    el = document.createElement('div');
+    el.id = 'stage';
+    document.body.appendChild(el);
+  }
+  return el;
+}
+
 function mount(id: string): Root {
   let root = roots.get(id);
   if (!root) {
     const host = document.createElement('div');
     host.id = id;
-    document.getElementById('stage')!.appendChild(host);
+    stage().appendChild(host);
     root = createRoot(host);
     roots.set(id, root);
   }
