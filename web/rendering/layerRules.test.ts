@@ -139,7 +139,7 @@ describe('fonts', () => {
     expect(isAutoScaleText(layer)).toBe(expected);
   });
 
-  const sizes = [
+  const sizes: { name: string; layer: TemplateLayer; fitted: Record<string, number>; autoFit: boolean; delta: number; expected: number }[] = [
     { name: 'fitted size when fitting is on', layer: text('a', { isDynamic: true, fontSize: 72 }), fitted: { a: 120 }, autoFit: true, delta: 0, expected: 120 },
     { name: 'own size when fitting is off', layer: text('a', { isDynamic: true, fontSize: 72 }), fitted: { a: 120 }, autoFit: false, delta: 0, expected: 72 },
     { name: 'delta −80 stops at 8', layer: text('a', { isDynamic: true, fontSize: 72 }), fitted: {}, autoFit: false, delta: -80, expected: 8 },
@@ -162,12 +162,13 @@ describe('styles', () => {
     expect(verticalAlignToFlex(align)).toBe(expected);
   });
 
-  const outlines = [
-    { name: 'no width', args: [undefined, 'red', 'outside', 1] as const, expected: {} },
-    { name: 'zero width', args: [0, 'red', 'outside', 1] as const, expected: {} },
-    { name: 'outside is doubled and under the fill', args: [3, undefined, undefined, 0.5] as const, expected: { WebkitTextStroke: '3px #000000', paintOrder: 'stroke fill' } },
-    { name: 'inside is doubled over the fill', args: [3, 'red', 'inside', 1] as const, expected: { WebkitTextStroke: '6px red', paintOrder: 'fill stroke' } },
-    { name: 'center is the width over the fill', args: [3, 'red', 'center', 2] as const, expected: { WebkitTextStroke: '6px red', paintOrder: 'fill stroke' } },
+  type OutlineArgs = Parameters<typeof textOutlineStyle>;
+  const outlines: { name: string; args: OutlineArgs; expected: object }[] = [
+    { name: 'no width', args: [undefined, 'red', 'outside', 1], expected: {} },
+    { name: 'zero width', args: [0, 'red', 'outside', 1], expected: {} },
+    { name: 'outside is doubled and under the fill', args: [3, undefined, undefined, 0.5], expected: { WebkitTextStroke: '3px #000000', paintOrder: 'stroke fill' } },
+    { name: 'inside is doubled over the fill', args: [3, 'red', 'inside', 1], expected: { WebkitTextStroke: '6px red', paintOrder: 'fill stroke' } },
+    { name: 'center is the width over the fill', args: [3, 'red', 'center', 2], expected: { WebkitTextStroke: '6px red', paintOrder: 'fill stroke' } },
   ];
   test.each(outlines)('textOutlineStyle: $name', ({ args, expected }) => {
     expect(textOutlineStyle(...args)).toEqual(expected);
