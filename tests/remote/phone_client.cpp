@@ -253,6 +253,11 @@ std::optional<Ending> Phone::wait_ended(std::chrono::milliseconds timeout) {
     return m_ending;
 }
 
+std::size_t Phone::text_count() const {
+    std::lock_guard lock(m_mutex);
+    return m_texts.size();
+}
+
 bool Phone::ended() const {
     std::lock_guard lock(m_mutex);
     return m_ending.has_value();
@@ -407,6 +412,53 @@ ServerFixture::ServerFixture(ServerOptions options) {
 }
 
 ServerFixture::~ServerFixture() { server->stop(); }
+
+Pusher::Pusher(AppState& state, std::vector<std::shared_ptr<Phone>> phones, std::string prefix) {
+    set_phones(std::move(phones));
+    m_thread = std::thread([this, &state, prefix] {
+        while (m_running) {
+            bool ahead = false;
+            {
+                std::lock_guard lock(m_mutex);
+                for (const auto& [phone, base] : m_phones)
+                    if (!phone->ended() && static_cast<int>(phone->text_count()) + base + 16 < m_pushed.load())
+                        ahead = true;
+            }
+            if (ahead) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            state.push_state(prefix + std::to_string(m_pushed.load()));
+            ++m_pushed;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+}
+
+Pusher::~Pusher() { stop(); }
+
+void Pusher::stop() {
+    m_running = false;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool Pusher::wait_pushed(int count, std::chrono::milliseconds timeout) const {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (m_pushed.load() < count) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+void Pusher::set_phones(std::vector<std::shared_ptr<Phone>> phones) {
+    std::lock_guard lock(m_mutex);
+    m_phones.clear();
+    for (auto& phone : phones) {
+        const int base = m_pushed.load() - static_cast<int>(phone->text_count());
+        m_phones.emplace_back(std::move(phone), base);
+    }
+}
 
 bool wait_subscribers(AppState& state, std::size_t count, std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;

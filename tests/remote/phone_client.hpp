@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -73,6 +74,7 @@ public:
     int status() const { return m_status; }  // 101, or the HTTP status of the refusal
     bool wait_texts(std::size_t count, std::chrono::milliseconds timeout = 10s);
     std::vector<std::string> texts() const;
+    std::size_t text_count() const;
     std::optional<Ending> wait_ended(std::chrono::milliseconds timeout = 10s);
     bool ended() const;
 
@@ -166,6 +168,27 @@ struct ServerFixture {
     // Opens a phone with the current PIN and waits until its session has
     // subscribed to the channel (which happens after it is counted).
     std::shared_ptr<Phone> phone(const std::string& source_ip = "127.0.0.1", bool read = true);
+};
+
+// Keeps pushing numbered texts ("<prefix><n>", n from 0) without running more
+// than a few texts ahead of the slowest of `phones` still open, so that even
+// a slow machine never makes them lag.
+class Pusher {
+public:
+    Pusher(AppState& state, std::vector<std::shared_ptr<Phone>> phones, std::string prefix = "");
+    ~Pusher();
+    int pushed() const { return m_pushed.load(); }
+    bool wait_pushed(int count, std::chrono::milliseconds timeout = 20s) const;
+    void set_phones(std::vector<std::shared_ptr<Phone>> phones);
+    void stop();
+
+private:
+    std::atomic<bool> m_running{true};
+    std::atomic<int> m_pushed{0};
+    mutable std::mutex m_mutex;
+    // Each phone with the number of texts pushed before it started listening.
+    std::vector<std::pair<std::shared_ptr<Phone>, int>> m_phones;
+    std::thread m_thread;
 };
 
 // Waits until `count` sessions listen on the channel.

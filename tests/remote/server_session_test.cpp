@@ -165,15 +165,8 @@ TEST(PhoneSessions, RegenerationUnderLoadClosesOldSessionsWithABareCloseFrame) {
     for (int i = 0; i < 20; ++i) old_phones.push_back(server.phone(source_for(i)));
     ASSERT_TRUE(server.events.wait_count(20));
 
-    std::atomic<bool> pushing{true};
-    std::atomic<int> pushed{0};
-    std::thread pusher([&] {
-        while (pushing) {
-            server.state->push_state(std::to_string(pushed++));
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    });
-    while (pushed < 200) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Pusher pusher(*server.state, old_phones);
+    ASSERT_TRUE(pusher.wait_pushed(200));
     server.events.clear();
     const std::string new_pin = server.state->regenerate_pin();
 
@@ -203,10 +196,10 @@ TEST(PhoneSessions, RegenerationUnderLoadClosesOldSessionsWithABareCloseFrame) {
     auto fresh = server.phones.open(server.port, options);
     ASSERT_EQ(fresh->status(), 101);
     ASSERT_TRUE(server.events.wait_count(1));
-    const int from = pushed.load() + 5;
-    while (pushed < from + 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pushing = false;
-    pusher.join();
+    pusher.set_phones({fresh});
+    ASSERT_TRUE(wait_subscribers(*server.state, 1));
+    ASSERT_TRUE(pusher.wait_pushed(pusher.pushed() + 30));
+    pusher.stop();
     EXPECT_GE(fresh->texts().size(), 10u);
     EXPECT_FALSE(fresh->ended());
 

@@ -28,15 +28,8 @@ TEST(LanSwitch, MovesUnderTrafficDrainingHttpAndKeepingPhones) {
     RawConnection in_flight(server.port, "127.0.0.3");
     in_flight.send("GET /check?pin=" + server.state->pin() + " HTTP/1.1\r\nHost: x\r\n");
 
-    std::atomic<bool> pushing{true};
-    std::atomic<int> pushed{0};
-    std::thread pusher([&] {
-        while (pushing) {
-            server.state->push_state("state " + std::to_string(pushed++));
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    });
-    while (pushed < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Pusher pusher(*server.state, {phone}, "state ");
+    ASSERT_TRUE(pusher.wait_pushed(50));
     const auto counts_before = server.events.payloads("remote-connected-count");
 
     server.state->open_lan();
@@ -48,13 +41,11 @@ TEST(LanSwitch, MovesUnderTrafficDrainingHttpAndKeepingPhones) {
     ASSERT_TRUE(server.log.wait_line(LogStream::progress, listening("0.0.0.0", server.port)));
     EXPECT_EQ(http_request(server.port, "/check?pin=" + server.state->pin(), "GET", "127.0.0.4").status, 204);
 
-    const int after_switch = pushed.load();
-    while (pushed < after_switch + 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pushing = false;
-    pusher.join();
-    ASSERT_TRUE(phone->wait_texts(static_cast<std::size_t>(pushed.load())));
+    ASSERT_TRUE(pusher.wait_pushed(pusher.pushed() + 50));
+    pusher.stop();
+    ASSERT_TRUE(phone->wait_texts(static_cast<std::size_t>(pusher.pushed())));
     const auto texts = phone->texts();
-    for (int i = 0; i < pushed.load(); ++i) ASSERT_EQ(texts[i], "state " + std::to_string(i));
+    for (int i = 0; i < pusher.pushed(); ++i) ASSERT_EQ(texts[i], "state " + std::to_string(i));
     EXPECT_FALSE(phone->ended());
     // The switch neither closed nor recounted the session.
     EXPECT_EQ(server.events.payloads("remote-connected-count"), counts_before);
