@@ -302,8 +302,9 @@ private:
     }
 
     void handle(Request request) {
-        const auto [path, query] = split_target(request.target());
-        const RouteMatch match = match_route(path);
+        const auto [path_view, query_view] = split_target(request.target());
+        const RouteMatch match = match_route(path_view);
+        const std::string query(query_view);  // the request itself may move on to a phone session
         const bool keep_alive = request.keep_alive();
         if (match.route == Route::not_found) {
             respond(http::status::not_found, keep_alive);
