@@ -1,5 +1,7 @@
 #include "app.hpp"
 
+#include "core_services.hpp"
+
 #include "glib_ptr.hpp"
 #include "main_thread.hpp"
 #include "paths.hpp"
@@ -102,7 +104,7 @@ App::~App() {
 }
 
 Result<void> App::start() {
-    auto permissions = PermissionTable::from_json(m_context.permissions);
+    auto permissions = PermissionTable::from_json(m_context.permissions, folder_variables(m_context.config.identifier));
     if (!permissions) return fail(permissions.error());
     m_impl->permissions = std::move(*permissions);
 
@@ -158,6 +160,19 @@ void App::window_destroyed(const std::string& label) {
 
 void App::window_event(const WindowEvent& event) {
     for (auto& handler : m_window_handlers) handler(*this, event);
+    // Pages hear about their own window.
+    switch (event.kind) {
+    case WindowEventKind::resized:
+        if (Window* window = this->window(event.label)) {
+            Size size = window->inner_size();
+            emit(k_window_resized_event, {{"width", size.width}, {"height", size.height}}, EventTarget::to(event.label));
+        }
+        break;
+    case WindowEventKind::focused: emit(k_window_focus_event, nullptr, EventTarget::to(event.label)); break;
+    case WindowEventKind::unfocused: emit(k_window_blur_event, nullptr, EventTarget::to(event.label)); break;
+    case WindowEventKind::destroyed: emit(k_window_destroyed_event, {{"label", event.label}}); break;
+    default: break;
+    }
 }
 
 Plugin* App::plugin(const std::string& name) const {
@@ -165,6 +180,8 @@ Plugin* App::plugin(const std::string& name) const {
         if (plugin->name() == name) return plugin.get();
     return nullptr;
 }
+
+const PermissionTable& App::permissions() const { return m_impl->permissions; }
 
 WebViewHost& web_view_host(App& app) { return *app.m_impl->host; }
 
@@ -250,19 +267,24 @@ void App::dispatch(const InvocationPtr& call) {
             return;
         }
         json payload = args.value("payload", json());
-        if (name == "emit") {
-            emit(*event, payload, EventTarget::all(), call->label());
-        } else {
-            auto target = args.find("target");
-            if (target == args.end() || !target->is_string()) {
+        std::string target;
+        if (name == "emit_to") {
+            auto named = args.find("target");
+            if (named == args.end() || !named->is_string()) {
                 call->reject("event.emit_to: 'target' must be a string");
                 return;
             }
-            emit(*event, payload, EventTarget::to(*target), call->label());
+            target = *named;
         }
+        if (!m_impl->permissions.may_emit(call->label(), *event, target)) {
+            call->reject("event." + name + ": '" + event->get<std::string>() + "' not allowed for window '" + call->label() + "'");
+            return;
+        }
+        emit(*event, payload, target.empty() ? EventTarget::all() : EventTarget::to(target), call->label());
         call->resolve(nullptr);
         return;
     }
+    if (handle_core_service(*this, call, service, name)) return;
     for (auto& plugin : m_plugins)
         if (plugin->name() == service && plugin->handle(call)) return;
     call->reject("unknown command '" + call->command() + "'");

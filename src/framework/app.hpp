@@ -3,6 +3,7 @@
 // each holding one web view, with a command bridge and events between pages
 // and the native side. Only src/framework sees GTK and WebKit.
 #include "config.hpp"
+#include "permissions.hpp"
 #include "result.hpp"
 #include "window.hpp"
 
@@ -71,13 +72,17 @@ public:
     virtual bool handle(const InvocationPtr&) { return false; }
 };
 
-enum class WindowEventKind { close_requested, destroyed, focused, unfocused, resized, moved };
+enum class WindowEventKind { close_requested, destroyed, focused, unfocused, resized, moved, web_process_crashed };
 
 struct WindowEvent {
     WindowEventKind kind;
     std::string label;
     bool* prevent_close = nullptr;  // only for close_requested: set true to hold the close
+    std::string detail;             // web_process_crashed: what happened
 };
+
+// Events the framework sends a page about its own window.
+inline constexpr const char* k_close_requested_event = "window://close-requested";
 
 using WindowEventHandler = std::function<void(App&, const WindowEvent&)>;
 using SetupHook = std::function<Result<void>(App&)>;
@@ -155,6 +160,9 @@ public:
 
     // Ends the event loop; run() then answers `code`.
     void exit(int code = 0);
+
+    // The permission set, resolved at start.
+    const PermissionTable& permissions() const;
 
     // Where the per-user folders named by the identifier live.
     const std::string& local_data_dir() const { return m_local_data_dir; }

@@ -6,6 +6,7 @@
   if (window.__TAVELMO__) return;
   const token = '__TAVELMO_TOKEN__';
   const label = __TAVELMO_LABEL__;
+  const mediaBase = __TAVELMO_MEDIA_BASE__;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavelmo;
   const listeners = new Map();
 
@@ -35,12 +36,17 @@
   const listen = (event, callback) => {
     if (typeof event !== 'string' || typeof callback !== 'function') throw new TypeError('listen(event, callback)');
     let set = listeners.get(event);
-    if (!set) listeners.set(event, (set = new Set()));
+    if (!set) {
+      listeners.set(event, (set = new Set()));
+      // The native side needs to know, e.g. to hand a close request to the page.
+      post('plugin:event|listen', { event }).catch(() => {});
+    }
     const entry = { callback };
     set.add(entry);
     return () => {
-      set.delete(entry);
-      if (set.size === 0) listeners.delete(event);
+      if (!set.delete(entry) || set.size > 0) return;
+      listeners.delete(event);
+      post('plugin:event|unlisten', { event }).catch(() => {});
     };
   };
 
@@ -66,6 +72,7 @@
     }
   };
 
+  if (mediaBase) Object.defineProperty(window, '__TAVELMO_MEDIA__', { value: Object.freeze({ base: mediaBase }) });
   Object.defineProperty(window, '__TAVELMO_DELIVER__', { value: deliver, enumerable: false });
   Object.defineProperty(window, '__TAVELMO__', {
     value: Object.freeze({ invoke, listen, emit, emitTo, label }),

@@ -31,8 +31,10 @@ void mark_main_thread() { g_main_id = std::this_thread::get_id(); }
 bool on_main_thread() { return std::this_thread::get_id() == g_main_id; }
 
 void post_to_main(std::function<void()> work) {
+    // Always queued, also from the main thread itself, so posted work never runs
+    // inside the caller (a window's destroy handler, say).
     auto* owned = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, owned, free_posted);
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, owned, free_posted);
 }
 
 }  // namespace tavelmo

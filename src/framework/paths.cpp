@@ -10,7 +10,9 @@ std::string app_dir(AppDir dir, const std::string& identifier) {
     case AppDir::data:
     case AppDir::local_data: return std::string(g_get_user_data_dir()) + "/" + identifier;
     case AppDir::cache: return std::string(g_get_user_cache_dir()) + "/" + identifier;
-    case AppDir::log: return std::string(g_get_user_data_dir()) + "/" + identifier + "/logs";
+    // Logs live in the XDG state folder, outside app data, so the write grant
+    // for app data does not reach them.
+    case AppDir::log: return std::string(g_get_user_state_dir()) + "/" + identifier + "/logs";
     }
     return {};
 }

@@ -41,9 +41,27 @@ Result<std::map<std::string, std::set<std::string>>> read_grants(const json& obj
     return grants;
 }
 
+Result<std::optional<std::set<std::string>>> read_names(const json& entry, const char* key) {
+    auto it = entry.find(key);
+    if (it == entry.end()) return std::optional<std::set<std::string>>();
+    if (!it->is_array()) return fail(std::string("permission tables: '") + key + "' must be a list");
+    std::set<std::string> names;
+    for (const json& name : *it) {
+        if (!name.is_string()) return fail(std::string("permission tables: '") + key + "' holds a non-text");
+        names.insert(name.get<std::string>());
+    }
+    return std::optional<std::set<std::string>>(std::move(names));
+}
+
 }  // namespace
 
-Result<PermissionTable> PermissionTable::from_json(const json& tables) {
+bool PermissionTable::Capability::applies_to(const std::string& label) const {
+    for (const auto& pattern : windows)
+        if (label_matches(pattern, label)) return true;
+    return false;
+}
+
+Result<PermissionTable> PermissionTable::from_json(const json& tables, const FolderVariables& folders) {
     PermissionTable table;
     const json& list = tables.value("capabilities", json());
     if (!list.is_array()) return fail("permission tables: 'capabilities' must be a list");
@@ -64,7 +82,20 @@ Result<PermissionTable> PermissionTable::from_json(const json& tables) {
         if (!deny) return fail(deny.error());
         capability.allow = std::move(*allow);
         capability.deny = std::move(*deny);
-        capability.file_scope = entry.value("fileScope", json::object());
+        auto scope = FileScope::from_json(entry.value("fileScope", json()), folders);
+        if (!scope) return fail("permission tables: capability '" + capability.identifier + "': " + scope.error());
+        capability.file_scope = std::move(*scope);
+        const std::string windows_rule = entry.value("windowOperations", "own");
+        if (windows_rule != "own" && windows_rule != "any")
+            return fail("permission tables: 'windowOperations' must be \"own\" or \"any\"");
+        capability.any_window = windows_rule == "any";
+        const json& emit_rule = entry.value("emit", json::object());
+        auto events = read_names(emit_rule, "events");
+        if (!events) return fail(events.error());
+        auto targets = read_names(emit_rule, "targets");
+        if (!targets) return fail(targets.error());
+        capability.emit_events = std::move(*events);
+        capability.emit_targets = std::move(*targets);
         table.m_capabilities.push_back(std::move(capability));
     }
     return table;
@@ -73,15 +104,39 @@ Result<PermissionTable> PermissionTable::from_json(const json& tables) {
 bool PermissionTable::allows(const std::string& label, const std::string& service, const std::string& command) const {
     bool granted = false;
     for (const auto& capability : m_capabilities) {
-        bool applies = false;
-        for (const auto& pattern : capability.windows) applies = applies || label_matches(pattern, label);
-        if (!applies) continue;
+        if (!capability.applies_to(label)) continue;
         if (auto it = capability.deny.find(service); it != capability.deny.end() && it->second.count(command))
             return false;
         if (auto it = capability.allow.find(service); it != capability.allow.end() && it->second.count(command))
             granted = true;
     }
     return granted;
+}
+
+}  // namespace tavelmo
+
+namespace tavelmo {
+
+FileScope PermissionTable::file_scope(const std::string& label) const {
+    FileScope scope;
+    for (const auto& capability : m_capabilities)
+        if (capability.applies_to(label)) scope.merge(capability.file_scope);
+    return scope;
+}
+
+bool PermissionTable::acts_on_any_window(const std::string& label) const {
+    for (const auto& capability : m_capabilities)
+        if (capability.applies_to(label) && capability.any_window) return true;
+    return false;
+}
+
+bool PermissionTable::may_emit(const std::string& label, const std::string& event, const std::string& target) const {
+    for (const auto& capability : m_capabilities) {
+        if (!capability.applies_to(label)) continue;
+        if (capability.emit_events && !capability.emit_events->count(event)) return false;
+        if (capability.emit_targets && (target.empty() || !capability.emit_targets->count(target))) return false;
+    }
+    return true;
 }
 
 }  // namespace tavelmo

@@ -1,5 +1,6 @@
 #include "plugins.hpp"
 
+#include "fs_plugin.hpp"
 #include "glib_ptr.hpp"
 #include "scheme.hpp"
 #include "single_instance.hpp"
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 namespace tavelmo {
@@ -119,6 +122,34 @@ public:
     }
 };
 
+// Restart re-executes the program in place. The single-instance socket is
+// released first, so the new process does not hand itself over to this one.
+class ProcessPlugin final : public NamedPlugin {
+public:
+    ProcessPlugin() : NamedPlugin("process") {}
+
+    bool handle(const InvocationPtr& call) override {
+        if (call->command() == "plugin:process|exit") {
+            const json& code = call->args().value("code", json(0));
+            call->app().exit(code.is_number_integer() ? code.get<int>() : 0);
+            call->resolve(nullptr);
+            return true;
+        }
+        if (call->command() != "plugin:process|restart") return false;
+        if (auto* lock = dynamic_cast<SingleInstancePlugin*>(call->app().plugin("single-instance"))) lock->release();
+        std::vector<std::string> args = process_arguments();
+        std::vector<char*> argv;
+        static std::string self = "/proc/self/exe";
+        argv.push_back(self.data());
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        execv(self.c_str(), argv.data());
+        call->reject(std::string("process.restart: ") + std::strerror(errno));
+        return true;
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<Plugin> single_instance_plugin(SecondInstanceCallback callback) {
@@ -127,8 +158,9 @@ std::unique_ptr<Plugin> single_instance_plugin(SecondInstanceCallback callback) 
 std::unique_ptr<Plugin> updater_plugin() { return std::make_unique<NamedPlugin>("updater"); }
 std::unique_ptr<Plugin> deep_link_plugin() { return std::make_unique<DeepLinkPlugin>(); }
 std::unique_ptr<Plugin> shell_plugin() { return std::make_unique<ShellPlugin>(); }
-std::unique_ptr<Plugin> dialog_plugin() { return std::make_unique<NamedPlugin>("dialog"); }
-std::unique_ptr<Plugin> fs_plugin() { return std::make_unique<NamedPlugin>("fs"); }
-std::unique_ptr<Plugin> process_plugin() { return std::make_unique<NamedPlugin>("process"); }
+std::unique_ptr<Plugin> make_dialog_plugin();
+std::unique_ptr<Plugin> dialog_plugin() { return make_dialog_plugin(); }
+std::unique_ptr<Plugin> fs_plugin() { return make_fs_plugin(); }
+std::unique_ptr<Plugin> process_plugin() { return std::make_unique<ProcessPlugin>(); }
 
 }  // namespace tavelmo

@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "glib_ptr.hpp"
 #include "main_thread.hpp"
+#include "media_server.hpp"
 #include "scheme.hpp"
 
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 extern const char* const tavelmo_bridge_script;
@@ -80,6 +82,7 @@ void reply_error(WebKitScriptMessageReply* reply, JSCContext* context, const std
 struct WebViewHost::Impl {
     App& app;
     std::string token;
+    std::unique_ptr<MediaServer> media;
     GObjectPtr<WebKitWebsiteDataManager> data_manager;
     GObjectPtr<WebKitWebContext> context;
     std::vector<SignalConnection> connections;
@@ -107,6 +110,69 @@ struct WebViewHost::Impl {
             webkit_uri_scheme_request_finish_with_response(request, response.get());
         } catch (...) {
             GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "app scheme failed"));
+            webkit_uri_scheme_request_finish_error(request, error.get());
+        }
+    }
+
+    // asset://localhost/<path>: any local file, for pictures, fetch and pdf.js.
+    // A Range request is answered with exactly the bytes asked.
+    static void on_asset_request(WebKitURISchemeRequest* request, gpointer) noexcept {
+        try {
+            GError* raw = nullptr;
+            GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, &raw);
+            GErrorPtr parse_error(raw);
+            std::string path = uri ? g_uri_get_path(uri) : "";
+            if (uri) g_uri_unref(uri);
+            GCharPtr decoded(g_uri_unescape_string(path.c_str(), nullptr));
+            GObjectPtr<GFile> file(g_file_new_for_path(decoded ? decoded.get() : "/nonexistent"));
+            GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+                                                         G_FILE_QUERY_INFO_NONE, nullptr, &raw));
+            GErrorPtr info_error(raw);
+            if (!info || g_file_info_get_file_type(info.get()) != G_FILE_TYPE_REGULAR) {
+                GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
+                webkit_uri_scheme_request_finish_error(request, error.get());
+                return;
+            }
+            const goffset size = g_file_info_get_size(info.get());
+            goffset first = 0, last = size - 1;
+            bool partial = false;
+            SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
+            const char* range = request_headers ? soup_message_headers_get_one(request_headers, "Range") : nullptr;
+            if (range && g_str_has_prefix(range, "bytes=")) {
+                char* end = nullptr;
+                long long a = g_ascii_strtoll(range + 6, &end, 10);
+                if (end && *end == '-' && a >= 0 && a < size) {
+                    long long b = end[1] ? g_ascii_strtoll(end + 1, nullptr, 10) : size - 1;
+                    if (b >= a) {
+                        first = a;
+                        last = std::min<long long>(b, size - 1);
+                        partial = true;
+                    }
+                }
+            }
+            GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, &raw));
+            GErrorPtr read_error(raw);
+            if (!stream || (first > 0 && !g_seekable_seek(G_SEEKABLE(stream.get()), first, G_SEEK_SET, nullptr, nullptr))) {
+                GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "cannot read"));
+                webkit_uri_scheme_request_finish_error(request, error.get());
+                return;
+            }
+            const goffset length = size == 0 ? 0 : last - first + 1;
+            GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), length));
+            webkit_uri_scheme_response_set_content_type(response.get(), mime_type_for(decoded.get()).c_str());
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(headers, "Access-Control-Allow-Origin", k_app_origin);
+            soup_message_headers_append(headers, "Accept-Ranges", "bytes");
+            if (partial) {
+                webkit_uri_scheme_response_set_status(response.get(), 206, "Partial Content");
+                GCharPtr content_range(g_strdup_printf("bytes %lld-%lld/%lld", static_cast<long long>(first), static_cast<long long>(last),
+                                                       static_cast<long long>(size)));
+                soup_message_headers_append(headers, "Content-Range", content_range.get());
+            }
+            webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+            webkit_uri_scheme_request_finish_with_response(request, response.get());
+        } catch (...) {
+            GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "asset scheme failed"));
             webkit_uri_scheme_request_finish_error(request, error.get());
         }
     }
@@ -211,6 +277,14 @@ WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, k_app_scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, k_app_scheme);
+    webkit_web_context_register_uri_scheme(context, "asset", Impl::on_asset_request, m_impl.get(), nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "asset");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "asset");
+
+    if (auto media = MediaServer::create(app.context().assets))
+        m_impl->media = std::move(*media);
+    else
+        std::fprintf(stderr, "[framework] %s; media will not play\n", media.error().c_str());
 #ifdef TAVELMO_AUTOMATION
     if (app.automation()) {
         webkit_web_context_set_automation_allowed(context, TRUE);
@@ -221,10 +295,13 @@ WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
 
 WebViewHost::~WebViewHost() = default;
 
+MediaServer* WebViewHost::media_server() const { return m_impl->media.get(); }
+
 WebKitWebView* WebViewHost::create_view(Window& window, bool background_throttling) {
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     std::string script = replace_once(tavelmo_bridge_script, "__TAVELMO_TOKEN__", m_impl->token);
     script = replace_once(script, "__TAVELMO_LABEL__", json(window.label()).dump());
+    script = replace_once(script, "__TAVELMO_MEDIA_BASE__", m_impl->media ? json(m_impl->media->base_url()).dump() : "null");
     WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager.get(), user_script);
@@ -258,7 +335,9 @@ void WebViewHost::release_view(WebKitWebView* view) {
     g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, reinterpret_cast<gpointer>(Impl::on_decide_policy), nullptr);
     webkit_user_content_manager_remove_all_scripts(manager);
     webkit_user_content_manager_unregister_script_message_handler(manager, "tavelmo");
-    webkit_web_view_terminate_web_process(view);
+    // A view driven by WebDriver is left to end with its window: the driver takes
+    // an ended web process for a crash and drops its whole session.
+    if (!webkit_web_view_is_controlled_by_automation(view)) webkit_web_view_terminate_web_process(view);
 }
 
 }  // namespace tavelmo

@@ -11,6 +11,7 @@ namespace tavelmo {
 
 class App;
 class Window;
+class MediaServer;
 
 class WebViewHost {
 public:
@@ -19,6 +20,9 @@ public:
 
     // A new web view for `window`, with the bridge installed for its label.
     WebKitWebView* create_view(Window& window, bool background_throttling);
+
+    // The loopback media server, or null when it could not start.
+    MediaServer* media_server() const;
 
     // Stops a view and ends its web process; used before a window goes away.
     static void release_view(WebKitWebView* view);

@@ -6,6 +6,8 @@
 #include "webview.hpp"
 
 #include <gtk/gtk.h>
+
+#include <algorithm>
 #include <webkit2/webkit2.h>
 
 namespace tavelmo {
@@ -36,6 +38,34 @@ struct Window::Impl {
     GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
     WebKitWebView* view = nullptr;  // owned by the window's container
     bool destroyed = false;
+    GdkWindowState state = GdkWindowState(0);
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    Size last_size;
+
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
+        static_cast<Window*>(data)->m_impl->state = event->new_window_state;
+        return FALSE;
+    }
+
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) noexcept {
+        // The program ends web processes itself when it releases a view; that is no crash.
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+        auto* self = static_cast<Window*>(data);
+        WindowEvent event{WindowEventKind::web_process_crashed, self->m_label};
+        event.detail = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the web content process ran out of memory"
+                                                                           : "the web content process crashed";
+        self->m_app.window_event(event);
+    }
+
+    static gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) noexcept {
+        auto* self = static_cast<Window*>(data);
+        Size size = self->inner_size();
+        if (size.width != self->m_impl->last_size.width || size.height != self->m_impl->last_size.height) {
+            self->m_impl->last_size = size;
+            self->m_app.window_event(WindowEvent{WindowEventKind::resized, self->m_label});
+        }
+        return FALSE;
+    }
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) noexcept {
         static_cast<Window*>(data)->request_close();
@@ -93,11 +123,14 @@ Window::Window(App& app, const WindowOptions& options)
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_impl->view));
+    g_signal_connect(m_impl->view, "web-process-terminated", G_CALLBACK(Impl::on_terminated), this);
 
     g_signal_connect(window, "delete-event", G_CALLBACK(Impl::on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(Impl::on_destroy), this);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(Impl::on_focus_in), this);
     g_signal_connect(window, "focus-out-event", G_CALLBACK(Impl::on_focus_out), this);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(Impl::on_state), this);
+    g_signal_connect(window, "configure-event", G_CALLBACK(Impl::on_configure), this);
 
     std::string url = options.url;
     while (!url.empty() && url.front() == '/') url.erase(url.begin());
@@ -115,6 +148,8 @@ Window::Window(App& app, const WindowOptions& options)
 }
 
 Window::~Window() {
+    m_impl->alive.reset();
+    if (m_impl->view) g_signal_handlers_disconnect_by_data(m_impl->view, this);
     if (m_impl->destroyed || !m_impl->window) return;
     m_impl->destroyed = true;
     WebViewHost::release_view(m_impl->view);
@@ -147,14 +182,147 @@ Size Window::inner_size() const {
 }
 bool Window::is_visible() const { return m_impl->window && gtk_widget_get_visible(m_impl->window); }
 
+void Window::minimize() {
+    if (m_impl->window) gtk_window_iconify(GTK_WINDOW(m_impl->window));
+}
+void Window::toggle_maximize() {
+    if (!m_impl->window) return;
+    if (is_maximized())
+        gtk_window_unmaximize(GTK_WINDOW(m_impl->window));
+    else
+        gtk_window_maximize(GTK_WINDOW(m_impl->window));
+}
+bool Window::is_maximized() const { return m_impl->window && gtk_window_is_maximized(GTK_WINDOW(m_impl->window)); }
+bool Window::is_minimized() const { return (m_impl->state & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+bool Window::is_focused() const { return m_impl->window && gtk_window_is_active(GTK_WINDOW(m_impl->window)); }
+void Window::set_fullscreen(bool on) {
+    if (!m_impl->window) return;
+    if (on)
+        gtk_window_fullscreen(GTK_WINDOW(m_impl->window));
+    else
+        gtk_window_unfullscreen(GTK_WINDOW(m_impl->window));
+}
+bool Window::is_fullscreen() const { return (m_impl->state & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+void Window::set_position(Position position) {
+    if (m_impl->window) gtk_window_move(GTK_WINDOW(m_impl->window), position.x, position.y);
+}
+Position Window::outer_position() const {
+    Position position;
+    if (m_impl->window) gtk_window_get_position(GTK_WINDOW(m_impl->window), &position.x, &position.y);
+    return position;
+}
+Size Window::outer_size() const {
+    Size size = inner_size();
+    if (m_impl->window && gtk_widget_get_window(m_impl->window)) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gtk_widget_get_window(m_impl->window), &frame);
+        size = {frame.width, frame.height};
+    }
+    return size;
+}
+double Window::scale_factor() const { return m_impl->window ? gtk_widget_get_scale_factor(m_impl->window) : 1.0; }
+void Window::set_decorations(bool on) {
+    if (m_impl->window) gtk_window_set_decorated(GTK_WINDOW(m_impl->window), on);
+}
+bool Window::is_decorated() const { return m_impl->window && gtk_window_get_decorated(GTK_WINDOW(m_impl->window)); }
+void Window::set_resizable(bool on) {
+    if (m_impl->window) gtk_window_set_resizable(GTK_WINDOW(m_impl->window), on);
+}
+bool Window::is_resizable() const { return m_impl->window && gtk_window_get_resizable(GTK_WINDOW(m_impl->window)); }
+std::string Window::title() const {
+    const char* title = m_impl->window ? gtk_window_get_title(GTK_WINDOW(m_impl->window)) : nullptr;
+    return title ? title : "";
+}
+void Window::start_dragging() {
+    if (!m_impl->window) return;
+    GdkDisplay* display = gtk_widget_get_display(m_impl->window);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(m_impl->window), 1, x, y, GDK_CURRENT_TIME);
+}
+void Window::set_zoom(double level) {
+    if (m_impl->view) webkit_web_view_set_zoom_level(m_impl->view, level);
+}
+void Window::reload() {
+    if (m_impl->view) webkit_web_view_reload(m_impl->view);
+}
+std::optional<int> Window::monitor_index() const {
+    if (!m_impl->window || !gtk_widget_get_window(m_impl->window)) return std::nullopt;
+    GdkDisplay* display = gtk_widget_get_display(m_impl->window);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(m_impl->window));
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        if (gdk_display_get_monitor(display, i) == monitor) return i;
+    return std::nullopt;
+}
+
+void Window::set_listening(const std::string& event, bool listening) {
+    int& count = m_listening[event];
+    count = std::max(0, count + (listening ? 1 : -1));
+}
+
+bool Window::listens(const std::string& event) const {
+    auto it = m_listening.find(event);
+    return it != m_listening.end() && it->second > 0;
+}
+
+namespace {
+
+// One close request handed to a page: the page answers by destroying its
+// window (or by keeping it); if the page does not even take the event within
+// the deadline (web process hung or gone), the window closes anyway.
+struct CloseHandOver {
+    std::weak_ptr<bool> alive;
+    Window* window;
+    bool delivered = false;
+    guint timer = 0;
+};
+
+constexpr guint k_close_answer_ms = 2000;
+
+}  // namespace
+
 void Window::request_close() {
     bool prevent = false;
     m_app.window_event(WindowEvent{WindowEventKind::close_requested, m_label, &prevent});
-    if (!prevent) destroy();
+    if (prevent) return;
+    if (!m_impl->view || !listens(k_close_requested_event) || !webkit_web_view_get_is_web_process_responsive(m_impl->view)) {
+        destroy();
+        return;
+    }
+    auto* handover = new CloseHandOver{m_impl->alive, this};
+    auto shared = std::shared_ptr<CloseHandOver>(handover);
+    auto* for_reply = new std::shared_ptr<CloseHandOver>(shared);
+    auto* for_timer = new std::shared_ptr<CloseHandOver>(shared);
+    static const char* body =
+        "if (window.__TAVELMO_DELIVER__) window.__TAVELMO_DELIVER__(event, payload, source); return true;";
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(k_close_requested_event));
+    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string("null"));
+    g_variant_builder_add(&args, "{sv}", "source", g_variant_new_string(k_native_sender));
+    webkit_web_view_call_async_javascript_function(
+        m_impl->view, body, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+        [](GObject*, GAsyncResult*, gpointer data) {
+            std::unique_ptr<std::shared_ptr<CloseHandOver>> state(static_cast<std::shared_ptr<CloseHandOver>*>(data));
+            (*state)->delivered = true;
+        },
+        for_reply);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, k_close_answer_ms,
+        [](gpointer data) -> gboolean {
+            auto& state = *static_cast<std::shared_ptr<CloseHandOver>*>(data);
+            if (!state->delivered && !state->alive.expired()) state->window->destroy();
+            return G_SOURCE_REMOVE;
+        },
+        for_timer, [](gpointer data) { delete static_cast<std::shared_ptr<CloseHandOver>*>(data); });
 }
 
 void Window::destroy() {
     if (m_impl->destroyed || !m_impl->window) return;
+    g_signal_handlers_disconnect_by_data(m_impl->view, this);
     WebViewHost::release_view(m_impl->view);
     gtk_widget_destroy(m_impl->window);  // "destroy" tells the app, which drops this object
 }

@@ -2,6 +2,7 @@
 // A top-level window holding one web view, addressed by its label.
 #include "config.hpp"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,27 @@ public:
     Size inner_size() const;
     std::optional<Size> min_size() const { return m_min_size; }
     bool is_visible() const;
+    void minimize();
+    void toggle_maximize();
+    bool is_maximized() const;
+    bool is_minimized() const;
+    bool is_focused() const;
+    void set_fullscreen(bool on);
+    bool is_fullscreen() const;
+    void set_position(Position position);
+    Position outer_position() const;
+    Size outer_size() const;
+    double scale_factor() const;
+    void set_decorations(bool on);
+    bool is_decorated() const;
+    void set_resizable(bool on);
+    bool is_resizable() const;
+    std::string title() const;
+    void start_dragging();
+    void set_zoom(double level);
+    void reload();
+    // Where this window's top-left lies on the screen, for monitor lookups.
+    std::optional<int> monitor_index() const;
 
     // Asks the window to close as its close button would: the window-event
     // hook may hold it.
@@ -68,6 +90,10 @@ public:
 
     // Delivers an event to the page in this window. The payload travels as data.
     void deliver(const std::string& event, const std::string& payload_json, const std::string& sender);
+
+    // Events the page has said it listens for (the close-request protocol needs to know).
+    void set_listening(const std::string& event, bool listening);
+    bool listens(const std::string& event) const;
 
     // For the framework: the GtkWindow / WebKitWebView behind this window.
     void* native_window() const;
@@ -82,6 +108,7 @@ private:
     App& m_app;
     std::string m_label;
     std::optional<Size> m_min_size;
+    std::map<std::string, int> m_listening;
 };
 
 }  // namespace tavelmo

@@ -7,6 +7,8 @@
 // paths ("/assets/…" for built-in media, absolute paths for the user's files);
 // only the element's src differs.
 
+import { invoke } from './bridge';
+
 declare global {
   interface Window {
     __TAVELMO_MEDIA__?: { base: string };
@@ -34,6 +36,30 @@ export function mediaSrc(path: string): string {
   if (path.startsWith('/assets/')) return `${base}/app${encodePath(path)}`;
   if (path.startsWith('/')) return `${base}/file${encodePath(path)}`;
   return path;
+}
+
+/**
+ * A URL a media element can play for bytes the page holds (WebKitGTK's blob
+ * media fails above about 2 MiB). Release it with releaseMediaBytes when done.
+ * Without the native side (browsers, tests) an object URL serves instead.
+ */
+export async function mediaBytesUrl(bytes: Uint8Array, mime: string): Promise<string> {
+  if (!mediaBase()) return URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mime }));
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return invoke<string>('plugin:media|register_bytes', { data: btoa(binary), mime });
+}
+
+export async function releaseMediaBytes(url: string): Promise<void> {
+  if (url.startsWith('blob:')) {
+    URL.revokeObjectURL(url);
+    return;
+  }
+  try {
+    await invoke('plugin:media|release_bytes', { url });
+  } catch {
+    // already gone with the window
+  }
 }
 
 /** A URL that img, fetch and pdf.js can read for a local file. */

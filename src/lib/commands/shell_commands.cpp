@@ -1,6 +1,6 @@
 #include "commands/shell_commands.hpp"
 
-#include "commands/args.hpp"
+#include "args.hpp"
 
 #include <sys/stat.h>
 

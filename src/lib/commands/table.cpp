@@ -1,6 +1,6 @@
 #include "commands/table.hpp"
 
-#include "commands/args.hpp"
+#include "args.hpp"
 #include "commands/shell_commands.hpp"
 #include "thread_pool.hpp"
 

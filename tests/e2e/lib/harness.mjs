@@ -34,8 +34,9 @@ export function makeSandbox() {
     data: join(root, 'home/.local/share'),
     config: join(root, 'home/.config'),
     cache: join(root, 'home/.cache'),
+    state: join(root, 'home/.local/state'),
   };
-  for (const d of [dirs.home, dirs.runtime, dirs.data, dirs.config, dirs.cache]) mkdirSync(d, { recursive: true });
+  for (const d of [dirs.home, dirs.runtime, dirs.data, dirs.config, dirs.cache, dirs.state]) mkdirSync(d, { recursive: true });
   chmodSync(dirs.runtime, 0o700);
   const env = {
     ...process.env,
@@ -44,6 +45,7 @@ export function makeSandbox() {
     XDG_DATA_HOME: dirs.data,
     XDG_CONFIG_HOME: dirs.config,
     XDG_CACHE_HOME: dirs.cache,
+    XDG_STATE_HOME: dirs.state,
     // Software rendering under Xvfb.
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     LIBGL_ALWAYS_SOFTWARE: '1',
@@ -116,6 +118,23 @@ export class Session {
     return this.request('POST', '/window', { handle });
   }
 
+  /** Switches to the window whose page carries `label`, waiting for it to appear. */
+  async switchToLabel(label, { timeoutMs = 10000 } = {}) {
+    const end = Date.now() + timeoutMs;
+    while (Date.now() < end) {
+      for (const handle of await this.windowHandles()) {
+        await this.switchTo(handle);
+        try {
+          if ((await this.execute('return window.__TAVELMO__ ? window.__TAVELMO__.label : null')) === label) return handle;
+        } catch {
+          // still loading
+        }
+      }
+      await sleep(100);
+    }
+    throw new Error(`no window labelled ${label}`);
+  }
+
   windowRect() {
     return this.request('GET', '/window/rect');
   }
@@ -156,7 +175,8 @@ export class Session {
 export async function startSession({ sandbox = makeSandbox(), binary = PROGRAM, extraEnv = {} } = {}) {
   const port = await freePort();
   const env = { ...sandbox.env, ...extraEnv };
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', process.env.TAVELMO_E2E_VERBOSE ? 'inherit' : 'ignore', 'pipe'] });
+  if (process.env.TAVELMO_E2E_VERBOSE) driver.stderr.pipe(process.stderr);
   let driverLog = '';
   driver.stderr.on('data', (d) => (driverLog += d));
   const base = `http://127.0.0.1:${port}`;

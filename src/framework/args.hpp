@@ -20,6 +20,12 @@ public:
     Result<std::vector<std::string>> texts(const char* key) const;
     // Text or null, and the key may be left out.
     Result<std::optional<std::string>> optional_text(const char* key) const;
+    // A boolean that may be left out (or null): `fallback` then.
+    Result<bool> optional_boolean(const char* key, bool fallback) const;
+    Result<double> number(const char* key) const;
+    Result<std::optional<double>> optional_number(const char* key) const;
+    bool has(const char* key) const { return m_args.contains(key) && !m_args[key].is_null(); }
+    const nlohmann::json& raw() const { return m_args; }
 
     const std::string& command() const { return m_command; }
 

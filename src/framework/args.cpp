@@ -1,4 +1,4 @@
-#include "commands/args.hpp"
+#include "args.hpp"
 
 namespace tavelmo {
 
@@ -45,6 +45,27 @@ Result<std::optional<std::string>> Args::optional_text(const char* key) const {
     if (it == m_args.end() || it->is_null()) return std::optional<std::string>();
     if (!it->is_string()) return wrong_type(key, "a string or null");
     return std::optional<std::string>(it->get<std::string>());
+}
+
+Result<bool> Args::optional_boolean(const char* key, bool fallback) const {
+    auto it = m_args.find(key);
+    if (it == m_args.end() || it->is_null()) return fallback;
+    if (!it->is_boolean()) return wrong_type(key, "a boolean");
+    return it->get<bool>();
+}
+
+Result<double> Args::number(const char* key) const {
+    auto value = required(key);
+    if (!value) return fail(value.error());
+    if (!(*value)->is_number()) return wrong_type(key, "a number");
+    return (*value)->get<double>();
+}
+
+Result<std::optional<double>> Args::optional_number(const char* key) const {
+    auto it = m_args.find(key);
+    if (it == m_args.end() || it->is_null()) return std::optional<double>();
+    if (!it->is_number()) return wrong_type(key, "a number");
+    return std::optional<double>(it->get<double>());
 }
 
 }  // namespace tavelmo

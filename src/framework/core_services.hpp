@@ -1,0 +1,19 @@
+#pragma once
+// The framework's own services for pages: windows and web views, monitors,
+// events, application information, paths.
+#include "app.hpp"
+
+namespace tavelmo {
+
+// Answers a call to a core service; false when `service` is not one of them.
+bool handle_core_service(App& app, const InvocationPtr& call, const std::string& service, const std::string& name);
+
+// Events the framework sends about windows.
+inline constexpr const char* k_window_created_event = "window://created";
+inline constexpr const char* k_window_error_event = "window://error";
+inline constexpr const char* k_window_destroyed_event = "window://destroyed";
+inline constexpr const char* k_window_resized_event = "window://resized";
+inline constexpr const char* k_window_focus_event = "window://focus";
+inline constexpr const char* k_window_blur_event = "window://blur";
+
+}  // namespace tavelmo
