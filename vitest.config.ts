@@ -7,5 +7,7 @@ export default defineConfig({
     environment: 'node',
     environmentMatchGlobs: [['web/**/*.test.tsx', 'jsdom']],
     restoreMocks: true,
+    // Writes the generated content-key module when it is missing.
+    globalSetup: ['content/vitestGlobalSetup.mjs'],
   },
 });

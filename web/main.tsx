@@ -1,5 +1,4 @@
-import '@fontsource/tajawal/400.css';
-import '@fontsource/tajawal/700.css';
+import './rendering/fonts';
 import './styles.css';
 
 import { startPage } from './core/pageStart';

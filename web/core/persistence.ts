@@ -2,6 +2,7 @@
 // store back: the autosave with its quiet times and the flush on close.
 import { flushAccountSync } from '../account/accountSync';
 import { dropInlineVideos } from '../media/mediaSlice';
+import { normalizeTemplates } from '../rendering/templateLoad';
 import type { MediaFile } from '../media/mediaTypes';
 import { relinkMedia } from '../media/relinkMedia';
 import { DEFAULT_OUTPUT_PRESET } from '../live/outputPreset';
@@ -39,8 +40,10 @@ export async function loadPersistedData(set: SetState, get: GetState): Promise<v
   const update: Partial<AppState> = {};
 
   const storedTemplates = templatesFile ?? (Array.isArray(settings?.templates) ? settings.templates : null);
-  if (storedTemplates) {
-    const templates = dropInlineVideos(storedTemplates);
+  // Templates without a usable id get a fresh one instead of being dropped.
+  const normalized = storedTemplates ? normalizeTemplates(storedTemplates) : null;
+  if (normalized) {
+    const templates = dropInlineVideos(normalized);
     if (templates.length > 0) update.templates = templates;
   }
 

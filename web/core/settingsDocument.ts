@@ -1,5 +1,6 @@
 // The settings document ("tavelmo/settings.json"): how it is built from the
 // store and how a stored one is read back, with the migrations of older files.
+import { normalizeChunkSize } from '../library/slideUnits';
 import { isStoredPlaylist, normalizePlaylist } from '../library/playlists';
 import type { BibleRefFormat, BibleRefLayout, BibleRefPosition, Playlist } from '../library/types';
 import type { NumberJump } from '../live/liveSlice';
@@ -169,10 +170,10 @@ export function settingsFromDocument(doc: Record<string, unknown>, state: AppSta
     }
   }
 
-  if (isNumber(doc.slideChunkSize)) out.slideChunkSize = doc.slideChunkSize;
+  if (doc.slideChunkSize !== undefined) out.slideChunkSize = normalizeChunkSize(doc.slideChunkSize);
   if (isBoolean(doc.fontAutoScale)) out.fontAutoScale = doc.fontAutoScale;
   if (isBoolean(doc.showBibleReference)) out.showBibleReference = doc.showBibleReference;
-  if (isNumber(doc.bibleWordChunk)) out.bibleWordChunk = doc.bibleWordChunk;
+  if (doc.bibleWordChunk !== undefined) out.bibleWordChunk = normalizeChunkSize(doc.bibleWordChunk);
   if (isBoolean(doc.remoteEnabled)) out.remoteEnabled = doc.remoteEnabled;
   if (nonEmptyText(doc.bibleRefFormat)) out.bibleRefFormat = doc.bibleRefFormat as BibleRefFormat;
   if (nonEmptyText(doc.bibleRefPosition)) out.bibleRefPosition = doc.bibleRefPosition as BibleRefPosition;
