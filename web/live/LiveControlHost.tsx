@@ -2,9 +2,28 @@
 // keyboard, the native menu bridge, the stop confirmation, the number-jump
 // indicator, and (until the screens panel and the simple workspace own them)
 // the output-window sync, the live-content feed and the output-key listener.
+// Each of these keeps one instance per page, so a later owner mounting them
+// too adds no second broadcaster or listener.
+import { useEffect } from 'react';
+
+import { installOutputKeyListener, useLiveContentBroadcast } from '../output/liveContent';
+import { useOutputWindowSync } from '../output/outputWindows';
+import { NumberJumpIndicator } from './NumberJumpIndicator';
+import { StopLiveConfirmHost } from './StopLiveConfirm';
+import { stopLiveForPreset } from './stopLive';
 import { useGlobalShortcuts } from './useGlobalShortcuts';
+import { useLiveMenuBridge } from './liveMenu';
 
 export function LiveControlHost() {
   useGlobalShortcuts();
-  return null;
+  useLiveMenuBridge();
+  useOutputWindowSync();
+  useLiveContentBroadcast();
+  useEffect(() => installOutputKeyListener(), []);
+  return (
+    <>
+      <StopLiveConfirmHost onStop={stopLiveForPreset} />
+      <NumberJumpIndicator />
+    </>
+  );
 }

@@ -40,3 +40,41 @@ export const DEFAULT_OUTPUT_PRESET: OutputPreset = {
   isLive: false,
   screenMode: 'current',
 };
+
+export const REMOTE_SCREEN_TARGET = 'remote-screen';
+
+/** Targets one scene at a time may hold. */
+export function isExclusiveTarget(target: string): boolean {
+  return target === 'current-screen' || target === REMOTE_SCREEN_TARGET || target.startsWith('monitor:');
+}
+
+export const CANVAS_SIZE_PRESETS: readonly { label: string; width: number; height: number }[] = [
+  { label: '1920×1080 — Full HD (16:9)', width: 1920, height: 1080 },
+  { label: '1280×720 — HD (16:9)', width: 1280, height: 720 },
+  { label: '1600×900 — HD+ (16:9)', width: 1600, height: 900 },
+  { label: '1366×768 — لاب توب (16:9)', width: 1366, height: 768 },
+  { label: '1024×768 — XGA (4:3)', width: 1024, height: 768 },
+  { label: '1400×1050 — SXGA+ (4:3)', width: 1400, height: 1050 },
+];
+
+/** The canvas size a scene is laid out for. */
+export function presetCanvasSize(
+  preset: Pick<OutputPreset, 'screenTarget' | 'canvasWidth' | 'canvasHeight'>,
+  monitors: readonly ConnectedMonitor[],
+  currentSize: { width: number; height: number } | null,
+): { width: number; height: number } {
+  if (preset.canvasWidth && preset.canvasHeight) return { width: preset.canvasWidth, height: preset.canvasHeight };
+  if (typeof preset.screenTarget === 'string' && preset.screenTarget.startsWith('monitor:')) {
+    const monitor = monitors.find((m) => m.id === preset.screenTarget);
+    if (monitor) return { width: monitor.width, height: monitor.height };
+  }
+  if (preset.screenTarget === 'current-screen' && currentSize) return { ...currentSize };
+  return { width: 1920, height: 1080 };
+}
+
+/** Scene ids become window labels and page addresses: only these are taken as they are. */
+export const SAFE_SCENE_ID = /^[A-Za-z0-9_-]{1,64}$/;
+
+export function isSafeSceneId(id: unknown): id is string {
+  return typeof id === 'string' && SAFE_SCENE_ID.test(id);
+}
