@@ -1,5 +1,15 @@
-// An output window's root. The output page that draws the live content is not
-// built yet; until it is, an output window shows a black canvas.
+// An output window's root: a dark, margin-less black document holding the
+// output page.
+import { useEffect } from 'react';
+
+import { OutputWindowApp } from '../output/OutputWindowApp';
+
 export function OutputWindowRoot() {
-  return <div style={{ position: 'fixed', inset: 0, background: '#000' }} data-testid="output-root" />;
+  useEffect(() => {
+    document.documentElement.className = 'theme-dark font-scale-md';
+    document.body.style.background = '#000';
+    document.body.style.margin = '0';
+    document.body.style.overflow = 'hidden';
+  }, []);
+  return <OutputWindowApp />;
 }

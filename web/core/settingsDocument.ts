@@ -4,7 +4,7 @@ import { normalizeChunkSize } from '../library/slideUnits';
 import { isStoredPlaylist, normalizePlaylist } from '../library/playlists';
 import type { BibleRefFormat, BibleRefLayout, BibleRefPosition, Playlist } from '../library/types';
 import type { NumberJump } from '../live/liveSlice';
-import type { OutputPreset } from '../live/outputPreset';
+import { withSafeSceneIds, type OutputPreset } from '../live/outputPreset';
 import { normalizePresetTransition, normalizeTransition, type TransitionType } from '../live/transitions';
 import type { Template } from '../rendering/templateModel';
 import type { AppMode, FontScale, Theme } from './shellSlice';
@@ -136,10 +136,15 @@ export function settingsFromDocument(doc: Record<string, unknown>, state: AppSta
   const out: Partial<AppState> = {};
 
   let scenesLoaded = false;
+  // Scene ids become window labels and page addresses: unsafe or repeated ids
+  // are replaced, and the active scene follows its scene.
+  let renamedScenes = new Map<unknown, string>();
   if (Array.isArray(doc.outputPresets)) {
     const stored = doc.outputPresets.filter(isRecord);
     if (stored.length > 0) {
-      out.outputPresets = loadedOutputPresets(stored);
+      const safe = withSafeSceneIds(stored);
+      renamedScenes = safe.renamed;
+      out.outputPresets = loadedOutputPresets(safe.presets);
       scenesLoaded = true;
     }
   }
@@ -148,7 +153,7 @@ export function settingsFromDocument(doc: Record<string, unknown>, state: AppSta
     Object.assign(out, loadedPlaylists(doc.playlists, state.playlists, state.activePlaylistId));
   }
 
-  if (nonEmptyText(doc.activePresetId)) out.activePresetId = doc.activePresetId;
+  if (nonEmptyText(doc.activePresetId)) out.activePresetId = renamedScenes.get(doc.activePresetId) ?? doc.activePresetId;
   if (nonEmptyText(doc.theme)) out.theme = doc.theme as Theme;
   if (nonEmptyText(doc.fontSize)) out.fontSize = doc.fontSize as FontScale;
   if (nonEmptyText(doc.appMode)) out.appMode = doc.appMode as AppMode;

@@ -78,3 +78,34 @@ export const SAFE_SCENE_ID = /^[A-Za-z0-9_-]{1,64}$/;
 export function isSafeSceneId(id: unknown): id is string {
   return typeof id === 'string' && SAFE_SCENE_ID.test(id);
 }
+
+/**
+ * Scenes whose id is not a safe id, or repeats an earlier scene's id, get a
+ * fresh "pr-" id. `renamed` maps each unsafe id to the fresh id of the first
+ * scene that had it, so that references to it can follow.
+ */
+export function withSafeSceneIds<P extends { id?: unknown }>(
+  presets: readonly P[],
+  now: number = Date.now(),
+): { presets: (P & { id: string })[]; renamed: Map<unknown, string> } {
+  const taken = new Set<string>(presets.map((p) => p.id).filter(isSafeSceneId));
+  const seen = new Set<string>();
+  const renamed = new Map<unknown, string>();
+  let stamp = now;
+  const fresh = () => {
+    while (taken.has(`pr-${stamp}`)) stamp += 1;
+    const id = `pr-${stamp}`;
+    taken.add(id);
+    return id;
+  };
+  const out = presets.map((preset) => {
+    if (isSafeSceneId(preset.id) && !seen.has(preset.id)) {
+      seen.add(preset.id);
+      return preset as P & { id: string };
+    }
+    const id = fresh();
+    if (!isSafeSceneId(preset.id) && !renamed.has(preset.id)) renamed.set(preset.id, id);
+    return { ...preset, id };
+  });
+  return { presets: out, renamed };
+}

@@ -42,3 +42,58 @@ export function normalizePresetTransition<P extends WithTransition>(preset: P): 
   const transitionType = normalizeTransition(preset.transitionType);
   return transitionType === preset.transitionType ? preset : { ...preset, transitionType };
 }
+
+/** One state of the slide text's motion (x and y in pixels). */
+export interface MotionState {
+  opacity: number;
+  x?: number;
+  y?: number;
+  scale?: number;
+  filter?: string;
+  transition?: { duration: number };
+}
+
+/** How the leaving and entering slide text move, per transition. */
+export const TRANSITION_VARIANTS: Record<TransitionType, { initial: MotionState; animate: MotionState; exit: MotionState }> = {
+  none: { initial: { opacity: 1 }, animate: { opacity: 1 }, exit: { opacity: 0, transition: { duration: 0 } } },
+  fade: { initial: { opacity: 0 }, animate: { opacity: 1 }, exit: { opacity: 0 } },
+  slide: { initial: { opacity: 0, x: -16 }, animate: { opacity: 1, x: 0 }, exit: { opacity: 0, x: 16 } },
+  scale: { initial: { opacity: 0, scale: 0.93 }, animate: { opacity: 1, scale: 1 }, exit: { opacity: 0, scale: 1.07 } },
+  blur: {
+    initial: { opacity: 0, filter: 'blur(6px)' },
+    animate: { opacity: 1, filter: 'blur(0px)' },
+    exit: { opacity: 0, filter: 'blur(6px)' },
+  },
+  zoom: { initial: { opacity: 0, scale: 1.1 }, animate: { opacity: 1, scale: 1 }, exit: { opacity: 0, scale: 0.92 } },
+  rise: { initial: { opacity: 0, y: 20 }, animate: { opacity: 1, y: 0 }, exit: { opacity: 0, y: -20 } },
+  fall: { initial: { opacity: 0, y: -20 }, animate: { opacity: 1, y: 0 }, exit: { opacity: 0, y: 20 } },
+  wipe: { initial: { opacity: 0, x: 24 }, animate: { opacity: 1, x: 0 }, exit: { opacity: 0, x: -24 } },
+};
+
+export const TRANSITION_LABELS: Record<TransitionType, string> = {
+  none: 'بدون',
+  fade: 'تلاشي',
+  slide: 'انزلاق',
+  scale: 'تكبير',
+  blur: 'ضبابي',
+  zoom: 'تقريب',
+  rise: 'صعود',
+  fall: 'هبوط',
+  wipe: 'مسح',
+};
+
+/** lucide-react icon names per transition. */
+export const TRANSITION_ICONS: Record<TransitionType, string> = {
+  none: 'Ban',
+  fade: 'Sparkles',
+  slide: 'ArrowRight',
+  scale: 'Maximize2',
+  blur: 'Droplets',
+  zoom: 'ZoomIn',
+  rise: 'ArrowUp',
+  fall: 'ArrowDown',
+  wipe: 'MoveHorizontal',
+};
+
+/** The order the transition picker lists them in. */
+export const TRANSITION_PICKER_ORDER: readonly TransitionType[] = ['none', 'rise', 'fade', 'slide', 'scale', 'blur', 'zoom', 'fall', 'wipe'];
