@@ -4,6 +4,7 @@
 
 #include "glib_ptr.hpp"
 #include "main_thread.hpp"
+#include "menu.hpp"
 #include "paths.hpp"
 #include "permissions.hpp"
 #include "thread_pool.hpp"
@@ -83,6 +84,8 @@ struct App::Impl {
     std::unique_ptr<ThreadPool> blocking;
     PermissionTable permissions;
     bool quitting = false;
+    bool quit_requested = false;
+    std::vector<std::shared_ptr<MenuBar>> menus;
 };
 
 App::App(AppBuilder&& builder, AppContext context)
@@ -94,6 +97,15 @@ App::App(AppBuilder&& builder, AppContext context)
         if (arg == "--automation") m_automation = true;
 #endif
     m_local_data_dir = app_dir(AppDir::local_data, m_context.config.identifier);
+}
+
+std::unique_ptr<App> App::headless(AppContext context) {
+    auto app = std::unique_ptr<App>(new App(AppBuilder(), std::move(context)));
+    app->m_impl->workers = std::make_unique<ThreadPool>("tavelmo-async", 2);
+    app->m_impl->blocking = std::make_unique<ThreadPool>("tavelmo-blocking", 2);
+    if (auto permissions = PermissionTable::from_json(app->m_context.permissions, folder_variables(app->m_context.config.identifier)))
+        app->m_impl->permissions = std::move(*permissions);
+    return app;
 }
 
 App::~App() {
@@ -111,6 +123,8 @@ Result<void> App::start() {
     for (auto& plugin : m_plugins)
         if (auto done = plugin->setup(*this); !done) return fail(plugin->name() + ": " + done.error());
     if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
+    // The program's own windows are dark; native parts (menu bar, dialogs) follow.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
     m_impl->workers = std::make_unique<ThreadPool>("tavelmo-async", 4);
     m_impl->blocking = std::make_unique<ThreadPool>("tavelmo-blocking", 4);
@@ -155,7 +169,50 @@ void App::window_destroyed(const std::string& label) {
     m_impl->windows.erase(it);
     window_event(WindowEvent{WindowEventKind::destroyed, label});
     post_to_main([doomed] {});
+    if (m_impl->quit_requested && label == "main") {
+        std::vector<Window*> rest;
+        for (auto& [other, window] : m_impl->windows) rest.push_back(window.get());
+        for (Window* window : rest) window->destroy();
+    }
     if (m_impl->windows.empty()) exit(m_exit_code);
+}
+
+void App::quit() {
+    if (m_impl->quit_requested) return;
+    m_impl->quit_requested = true;
+    Window* main = window("main");
+    if (!main) {
+        std::vector<Window*> all;
+        for (auto& [label, window] : m_impl->windows) all.push_back(window.get());
+        for (Window* window : all) window->destroy();
+        exit(m_exit_code);
+        return;
+    }
+    main->request_close();
+    // A page that holds the close for good does not keep the program alive.
+    g_timeout_add_seconds(5, [](gpointer data) -> gboolean {
+        auto* app = static_cast<App*>(data);
+        std::vector<Window*> all;
+        for (auto& [label, window] : app->m_impl->windows) all.push_back(window.get());
+        for (Window* window : all) window->destroy();
+        app->exit(app->m_exit_code);
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+Result<void> App::install_menu(const std::string& label, std::shared_ptr<MenuBar> menu) {
+    Window* target = window(label);
+    if (!target) return fail("menu: no window labelled '" + label + "'");
+    if (!menu) return fail("menu: nothing to install");
+    target->set_menu_bar(menu->native_menu_bar());
+    m_impl->menus.push_back(std::move(menu));
+    return {};
+}
+
+void App::on_menu_event(std::function<void(App&, const std::string&)> handler) { m_menu_handler = std::move(handler); }
+
+void App::menu_event(const std::string& id) {
+    if (m_menu_handler) m_menu_handler(*this, id);
 }
 
 void App::window_event(const WindowEvent& event) {
@@ -254,6 +311,17 @@ void App::dispatch(const InvocationPtr& call) {
         if (!m_invoke_handler || !m_invoke_handler(call)) call->reject("unknown command '" + call->command() + "'");
         return;
     }
+#ifdef TAVELMO_AUTOMATION
+    // Test builds started with --automation let tests read and click the native menu.
+    if (service == "automation" && m_automation && !m_impl->menus.empty()) {
+        MenuBar& menu = *m_impl->menus.front();
+        if (name == "menu_labels") return call->resolve(menu.labels());
+        if (name == "activate_menu") {
+            const auto& id = call->args().value("id", std::string());
+            return menu.activate(id) ? call->resolve(nullptr) : call->reject("no menu item '" + id + "'");
+        }
+    }
+#endif
     // The permission check runs before any argument is read.
     if (!m_impl->permissions.allows(call->label(), service, name)) {
         call->reject(service + "." + name + " not allowed for window '" + call->label() + "'");

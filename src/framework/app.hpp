@@ -23,6 +23,7 @@ namespace tavelmo {
 class App;
 class ThreadPool;
 class WebViewHost;
+class MenuBar;
 
 // One call from a page. The bridge fills label from the web view the message
 // came through; the page cannot name it. Answer once, from any thread.
@@ -123,6 +124,10 @@ class App {
 public:
     ~App();
     App(const App&) = delete;
+
+    // An application with no display and no windows: the context, managed
+    // state, events and the pools. For tests and tools that dispatch commands.
+    static std::unique_ptr<App> headless(AppContext context);
     App& operator=(const App&) = delete;
 
     const AppContext& context() const { return m_context; }
@@ -161,6 +166,15 @@ public:
     // Ends the event loop; run() then answers `code`.
     void exit(int code = 0);
 
+    // Quits as the menu's Quit does: "main" closes through its page (which
+    // writes what is pending), then every other window goes and the process ends.
+    void quit();
+
+    // Native menus: installed in one window; own items report their id here.
+    Result<void> install_menu(const std::string& label, std::shared_ptr<MenuBar> menu);
+    void on_menu_event(std::function<void(App&, const std::string& id)> handler);
+    void menu_event(const std::string& id);
+
     // The permission set, resolved at start.
     const PermissionTable& permissions() const;
 
@@ -188,6 +202,7 @@ private:
     std::vector<WindowEventHandler> m_window_handlers;
     SetupHook m_setup;
     CommandHandler m_invoke_handler;
+    std::function<void(App&, const std::string&)> m_menu_handler;
     std::string m_local_data_dir;
     bool m_automation = false;
     int m_exit_code = 0;

@@ -37,4 +37,9 @@ void post_to_main(std::function<void()> work) {
     g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, owned, free_posted);
 }
 
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> work) {
+    auto* owned = new std::function<void()>(std::move(work));
+    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), run_posted, owned, free_posted);
+}
+
 }  // namespace tavelmo

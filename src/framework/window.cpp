@@ -36,6 +36,7 @@ WindowOptions WindowOptions::from_config(const WindowConfig& config) {
 
 struct Window::Impl {
     GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
+    GtkWidget* box = nullptr;     // menu bar (when installed) above the web view
     WebKitWebView* view = nullptr;  // owned by the window's container
     bool destroyed = false;
     GdkWindowState state = GdkWindowState(0);
@@ -122,7 +123,10 @@ Window::Window(App& app, const WindowOptions& options)
         gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_impl->view));
+    m_impl->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(m_impl->box), GTK_WIDGET(m_impl->view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), m_impl->box);
+    gtk_widget_show(m_impl->box);
     g_signal_connect(m_impl->view, "web-process-terminated", G_CALLBACK(Impl::on_terminated), this);
 
     g_signal_connect(window, "delete-event", G_CALLBACK(Impl::on_delete), this);
@@ -246,6 +250,42 @@ void Window::start_dragging() {
 void Window::set_zoom(double level) {
     if (m_impl->view) webkit_web_view_set_zoom_level(m_impl->view, level);
 }
+void Window::set_opacity(double opacity) {
+    if (m_impl->window) gtk_widget_set_opacity(m_impl->window, opacity);
+}
+
+void Window::keep_rendering_when_hidden() {
+    if (!m_impl->view) return;
+    // Each view has its own settings, so no other window changes.
+    WebKitSettings* settings = webkit_web_view_get_settings(m_impl->view);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        const char* id = webkit_feature_get_identifier(feature);
+        if (g_strcmp0(id, "HiddenPageDOMTimerThrottling") == 0 || g_strcmp0(id, "HiddenPageCSSAnimationSuspension") == 0)
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
+void Window::set_menu_bar(void* menu_bar) {
+    if (!m_impl->box || !menu_bar) return;
+    GtkWidget* bar = static_cast<GtkWidget*>(menu_bar);
+    gtk_box_pack_start(GTK_BOX(m_impl->box), bar, FALSE, FALSE, 0);
+    // The menus share one accelerator group; the window must know it for Ctrl+Q.
+    GList* tops = gtk_container_get_children(GTK_CONTAINER(bar));
+    for (GList* it = tops; it; it = it->next) {
+        GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(it->data));
+        GtkAccelGroup* group = submenu ? gtk_menu_get_accel_group(GTK_MENU(submenu)) : nullptr;
+        if (group) {
+            gtk_window_add_accel_group(GTK_WINDOW(m_impl->window), group);
+            break;
+        }
+    }
+    g_list_free(tops);
+    gtk_widget_show(bar);
+}
+
 void Window::reload() {
     if (m_impl->view) webkit_web_view_reload(m_impl->view);
 }

@@ -78,6 +78,12 @@ public:
     std::string title() const;
     void start_dragging();
     void set_zoom(double level);
+    // Whole-window opacity (shows only under a compositing window manager on X11).
+    void set_opacity(double opacity);
+    // Keeps the page's timers at full rate while the window is hidden or covered.
+    void keep_rendering_when_hidden();
+    // Puts a menu bar (a GtkMenuBar from the menu module) above the web view.
+    void set_menu_bar(void* menu_bar);
     void reload();
     // Where this window's top-left lies on the screen, for monitor lookups.
     std::optional<int> monitor_index() const;

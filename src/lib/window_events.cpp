@@ -1,13 +1,13 @@
 #include "window_events.hpp"
 
-#include "commands/shell_commands.hpp"
+#include "commands/command_bodies.hpp"
 #include "main_thread.hpp"
+#include "output_windows.hpp"
 
 namespace tavelmo {
 
 void handle_window_event(App& app, const WindowEvent& event) {
-    switch (event.kind) {
-    case WindowEventKind::web_process_crashed:
+    if (event.kind == WindowEventKind::web_process_crashed) {
         // The operator page is loaded again and reads what happened from the crash slot.
         if (event.label != "main") return;
         RendererCrashSlot::put(event.detail);
@@ -15,8 +15,8 @@ void handle_window_event(App& app, const WindowEvent& event) {
             if (Window* main = app.window("main")) main->reload();
         });
         return;
-    default: return;
     }
+    handle_output_window_event(app, event);
 }
 
 }  // namespace tavelmo

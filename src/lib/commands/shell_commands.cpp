@@ -1,4 +1,4 @@
-#include "commands/shell_commands.hpp"
+#include "commands/command_bodies.hpp"
 
 #include "args.hpp"
 

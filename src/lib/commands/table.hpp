@@ -10,7 +10,9 @@
 
 namespace tavelmo {
 
-enum class RunsOn { main, async };
+// main: on the main thread before the answer; async: the worker pool;
+// blocking: the pool for long work (conversions, font scans, store jobs).
+enum class RunsOn { main, async, blocking };
 
 struct CommandContext {
     App& app;

@@ -2,7 +2,7 @@
 // WebDriver protocol. Every program instance gets its own HOME, XDG folders
 // and runtime folder, so instances never share a single-instance socket or
 // app data with each other or with a copy someone is running.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, chmodSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -46,6 +46,8 @@ export function makeSandbox() {
     XDG_CONFIG_HOME: dirs.config,
     XDG_CACHE_HOME: dirs.cache,
     XDG_STATE_HOME: dirs.state,
+    // Instances run side by side: each phone-remote server takes a free port.
+    TAVELMO_TEST_REMOTE_PORT: '0',
     // Software rendering under Xvfb.
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     LIBGL_ALWAYS_SOFTWARE: '1',
@@ -70,6 +72,31 @@ export function runProgram({ env, args = [], timeoutMs = 20000, binary = PROGRAM
 }
 
 class WebDriverError extends Error {}
+
+function psRows() {
+  return execFileSync('ps', ['-eo', 'pid,ppid,comm'], { encoding: 'utf8' })
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/));
+}
+
+export function programPidOf(driverPid) {
+  const row = psRows().find((f) => f[1] === String(driverPid) && f[2] === 'tavelmo');
+  return row ? Number(row[0]) : null;
+}
+
+export function processAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return !psRows().some((f) => f[0] === String(pid) && f[2] === '<defunct>');
+  } catch {
+    return false;
+  }
+}
+
+/** Web-content processes of the program. */
+export function webProcessCount(programPid) {
+  return psRows().filter((f) => f[1] === String(programPid) && f[2]?.startsWith('WebKitWebProces')).length;
+}
 
 export class Session {
   constructor(base, id, driver, sandbox) {
@@ -159,14 +186,24 @@ export class Session {
     throw new Error(`condition not met within ${timeoutMs} ms: ${script} (last: ${last})`);
   }
 
+  /** The program's process id (a child of the driver). */
+  programPid() {
+    return programPidOf(this.driver.pid);
+  }
+
   async close() {
+    const program = this.programPid();
     try {
-      await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' });
+      await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(5000) });
     } catch {
       // the driver may already be gone
     }
     this.driver.kill('SIGTERM');
     await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.on('exit', r)));
+    // The program must be gone before its folders are removed.
+    for (let i = 0; program && i < 30 && processAlive(program); i += 1) await sleep(100);
+    if (program && processAlive(program)) process.kill(program, 'SIGKILL');
+    await sleep(100);
     this.sandbox.dispose();
   }
 }

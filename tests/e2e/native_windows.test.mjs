@@ -1,0 +1,127 @@
+// The native menu and the native side of output windows, in the real program
+// under a private display with openbox.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+
+import { processAlive as alive, sleep, startDisplay, startSession, webProcessCount } from './lib/harness.mjs';
+
+async function withProgram(fn) {
+  const display = await startDisplay({ wm: true });
+  const session = await startSession({ extraEnv: { DISPLAY: display.display } });
+  try {
+    await fn(session, display);
+  } finally {
+    await session.close();
+    await display.stop();
+  }
+}
+
+// Records every event `names` in the current page.
+const RECORD = `window.__events = []; for (const e of arguments[0]) window.__TAVELMO__.listen(e, (n) => window.__events.push([n.event, n.payload, n.source]));`;
+
+async function openOutput(session, label, options = {}) {
+  await session.switchToLabel('main');
+  await session.invoke('plugin:webview|create_webview_window', {
+    options: { label, url: `pptx-worker.html`, width: 480, height: 270, ...options },
+  });
+  await session.switchToLabel(label);
+  await session.execute(RECORD, [['output-teardown', 'menu-cmd']]);
+}
+
+describe('native menu', () => {
+  test('items and texts, the live items following set_live_menu, and clicks reaching every window as "menu-cmd"', async () => {
+    await withProgram(async (session) => {
+      const labels = (await session.invoke('plugin:automation|menu_labels')).value;
+      assert.deepEqual(labels, [
+        'Tavelmo', 'About Tavelmo', '-', 'Hide Tavelmo', '-', 'Quit Tavelmo',
+        'Live', 'Start', 'Start All', '-', 'Current Screen', 'Default Screen', 'Black Screen',
+        'Edit', 'Undo', 'Redo', '-', 'Cut', 'Copy', 'Paste', 'Select All', '-', 'Font Up', 'Font Down', 'Auto Font', '-', 'Edit Template', 'New Template',
+        'Tools', 'Timer', 'Instructions', 'Draw',
+      ]);
+      assert.deepEqual(await session.invoke('set_live_menu', { live: true, allLive: false }), { ok: true, value: null });
+      let after = (await session.invoke('plugin:automation|menu_labels')).value;
+      assert.deepEqual(after.slice(7, 9), ['Stop', 'Start All']);
+      const refused = await session.invoke('set_live_menu', { live: false, allLive: 'true' });
+      assert.equal(refused.ok, false);
+      after = (await session.invoke('plugin:automation|menu_labels')).value;
+      assert.deepEqual(after.slice(7, 9), ['Stop', 'Start All']);
+
+      await openOutput(session, 'output-pr-menu');
+      await session.switchToLabel('main');
+      await session.execute(RECORD, [['menu-cmd']]);
+      // The item now reading "Stop" still sends its id.
+      await session.invoke('plugin:automation|activate_menu', { id: 'live:start' });
+      await session.waitFor('return window.__events.length === 1');
+      assert.deepEqual(await session.execute('return window.__events'), [['menu-cmd', 'live:start', 'native']]);
+      await session.switchToLabel('output-pr-menu');
+      await session.waitFor('return window.__events.length === 1');
+      assert.deepEqual(await session.execute('return window.__events'), [['menu-cmd', 'live:start', 'native']]);
+    });
+  });
+});
+
+describe('output windows', () => {
+  test('the close button with "main" open asks "main"; the window stays', async () => {
+    await withProgram(async (session, display) => {
+      await session.execute(RECORD, [['output-close-requested']]);
+      await openOutput(session, 'output-pr-a', { title: 'output-a' });
+      const id = display.xdotool('search', '--onlyvisible', '--name', '^output-a$');
+      display.xdotool('windowactivate', '--sync', id);
+      display.xdotool('key', '--clearmodifiers', 'alt+F4');
+      await sleep(600);
+      assert.equal(display.xdotool('search', '--onlyvisible', '--name', '^output-a$'), id);
+      assert.deepEqual(await session.execute('return window.__events'), []);
+      await session.switchToLabel('main');
+      await session.waitFor('return window.__events.length === 1');
+      assert.deepEqual(await session.execute('return window.__events'), [['output-close-requested', 'output-pr-a', 'native']]);
+
+      // Only "main" may close or hide output windows.
+      await session.switchToLabel('output-pr-a');
+      const refused = await session.invoke('close_output_window', { label: 'output-pr-a' });
+      assert.match(refused.error, /only the operator window/);
+    });
+  });
+
+  test('without "main", the close button tears the window down once after 250 ms; the process ends with it', async () => {
+    await withProgram(async (session, display) => {
+      const pid = session.programPid();
+      await openOutput(session, 'output-pr-b', { title: 'output-b' });
+      await session.switchToLabel('main');
+      await session.execute(`setTimeout(() => window.__TAVELMO__.invoke('plugin:window|destroy'), 50); return 1;`);
+      await sleep(500);
+      await session.switchToLabel('output-pr-b');
+      const id = display.xdotool('search', '--onlyvisible', '--name', '^output-b$');
+      display.xdotool('windowactivate', '--sync', id);
+      display.xdotool('key', '--clearmodifiers', 'alt+F4');
+      display.xdotool('key', '--clearmodifiers', 'alt+F4'); // a second press within 250 ms
+      await sleep(100);
+      // Each press sends the teardown; the window still goes only once.
+      const events = await session.execute('return window.__events');
+      assert.ok(events.length >= 1);
+      for (const event of events) assert.deepEqual(event, ['output-teardown', null, 'native']);
+      for (let i = 0; i < 40 && alive(pid); i += 1) await sleep(100);
+      assert.equal(alive(pid), false, 'the program ends once no visible window is left');
+    });
+  });
+
+  test('close_output_window releases the window and its web process; a parked window does not outlive "main"', async () => {
+    await withProgram(async (session) => {
+      const pid = session.programPid();
+      await openOutput(session, 'output-pr-c');
+      await openOutput(session, 'output-pr-d');
+      await session.switchToLabel('main');
+      await sleep(500);
+      const before = webProcessCount(pid);
+      await session.execute(`setTimeout(() => window.__TAVELMO__.invoke('close_output_window', { label: 'output-pr-c' }), 50); return 1;`);
+      for (let i = 0; i < 50 && webProcessCount(pid) !== before - 1; i += 1) await sleep(100);
+      assert.equal(webProcessCount(pid), before - 1);
+      assert.deepEqual((await session.invoke('plugin:window|get_all_windows')).value, ['main', 'output-pr-d']);
+
+      // Park the other one (hidden), then close "main": nothing visible is left, so the process ends.
+      await session.invoke('plugin:window|hide', { label: 'output-pr-d' });
+      await session.execute(`setTimeout(() => window.__TAVELMO__.invoke('plugin:window|destroy'), 50); return 1;`);
+      for (let i = 0; i < 50 && alive(pid); i += 1) await sleep(100);
+      assert.equal(alive(pid), false);
+    });
+  });
+});
