@@ -3,20 +3,18 @@
 import { useEffect } from 'react';
 
 import { startAccountSync } from '../account/accountSync';
-import { useGlobalShortcuts } from '../live/useGlobalShortcuts';
 import { useRemoteSync } from '../remote/useRemoteSync';
+import { AppShell } from './AppShell';
 import { startSongOpenReporting } from '../support/songOpenReporting';
 import { setDocumentClass } from './documentClass';
 import { listenCloseRequest } from './mainWindowClose';
 import { installAutosave } from './persistence';
-import { StartPage } from './StartPage';
 import { runStartupLoads } from './startupLoads';
 import { useAppStore } from './store';
 import { useExternalLinkInterceptor } from './useExternalLinkInterceptor';
 import { useUiZoom } from './useUiZoom';
 
 export function MainWindowRoot() {
-  useGlobalShortcuts();
   useUiZoom();
   useRemoteSync();
   useExternalLinkInterceptor();
@@ -49,6 +47,5 @@ export function MainWindowRoot() {
     };
   }, []);
 
-  // The operator layout takes this place when it lands.
-  return <StartPage />;
+  return <AppShell />;
 }
