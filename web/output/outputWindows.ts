@@ -332,14 +332,16 @@ export function syncOutputWindows(presets: readonly OutputPreset[], monitors: re
   }
 }
 
+/** Starts following the scene list; scenes already live now get no window until they start again. */
+export function installOutputWindowSync(): () => void {
+  previousPresets = useAppStore.getState().outputPresets;
+  return useAppStore.subscribe((state, previous) => {
+    if (state.outputPresets !== previous.outputPresets) syncOutputWindows(state.outputPresets, state.connectedMonitors);
+  });
+}
+
 /** Keeps the output windows in step with the scene list; one view at a time does the work. */
 export function useOutputWindowSync() {
-  useSingleOwner('output-window-sync', () => {
-    // Scenes already live when the view mounts get no window until they start again.
-    previousPresets = useAppStore.getState().outputPresets;
-    return useAppStore.subscribe((state, previous) => {
-      if (state.outputPresets !== previous.outputPresets) syncOutputWindows(state.outputPresets, state.connectedMonitors);
-    });
-  });
+  useSingleOwner('output-window-sync', installOutputWindowSync);
   return { openWindowsRef: { current: openSet } };
 }
