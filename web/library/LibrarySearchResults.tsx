@@ -35,7 +35,9 @@ const LITURGY_PREVIEW_MS = 200;
 
 /** The typed query, applied once it has rested for the debounce time. */
 export function useDebouncedQuery(query: string, delay = SEARCH_DEBOUNCE_MS): string {
-  const [applied, setApplied] = useState(query);
+  // Starts empty: the results view mounts with the first typed letter, which
+  // waits like every later change.
+  const [applied, setApplied] = useState('');
   useEffect(() => {
     const timer = setTimeout(() => setApplied(query), delay);
     return () => clearTimeout(timer);
