@@ -1,0 +1,120 @@
+// A real web view under the test display: the framework tells a crashed web
+// process from one it ended itself.
+#include "app.hpp"
+#include "config_text.hpp"
+#include "main_thread.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tavelmo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const unsigned char k_page[] = "<!doctype html><html><body>web view test</body></html>";
+const EmbeddedEntry k_files[] = {{"index.html", k_page, k_page + sizeof k_page - 1}};
+
+}  // namespace
+
+// This program embeds only the fixture page.
+const EmbeddedEntry* embedded_entries(std::size_t& count) {
+    count = std::size(k_files);
+    return k_files;
+}
+
+namespace {
+
+std::vector<pid_t> web_processes() {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        auto close = line.rfind(')');
+        if (close == std::string::npos || line.find("(WebKitWebProces") == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid()) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+AppContext test_context() {
+    AppConfig config;
+    config.product_name = "Tavelmo";
+    config.version = "1.2.6";
+    config.identifier = "com.tavelmo.test";
+    config.windows.push_back(WindowConfig{"main", "index.html", "test", 400, 300});
+    return AppContext{std::move(config), nlohmann::json::parse(k_permissions_text), EmbeddedFiles(k_files, std::size(k_files))};
+}
+
+struct Seen {
+    std::vector<WindowEvent> events;
+};
+
+// Runs an application with one window; `act` runs once the page had time to load.
+std::vector<WindowEvent> run_app(std::function<void(App&)> act) {
+    if (!std::getenv("DISPLAY")) return {};
+    char pattern[] = "/tmp/tavelmo-webview-XXXXXX";
+    std::string home = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    auto seen = std::make_shared<Seen>();
+    AppBuilder builder;
+    builder.on_window_event([seen](App&, const WindowEvent& event) {
+        if (event.kind == WindowEventKind::web_process_crashed) seen->events.push_back(event);
+    });
+    builder.setup([act](App& app) -> Result<void> {
+        post_to_main_after(std::chrono::milliseconds(2000), [&app, act] { act(app); });
+        post_to_main_after(std::chrono::milliseconds(5000), [&app] { app.exit(0); });
+        return {};
+    });
+    auto ran = std::move(builder).run(test_context());
+    fs::remove_all(home);
+    EXPECT_TRUE(ran) << (ran ? "" : ran.error());
+    return seen->events;
+}
+
+TEST(WebView, CrashedContentProcessIsReported) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    auto events = run_app([](App&) {
+        auto pids = web_processes();
+        ASSERT_FALSE(pids.empty());
+        for (pid_t pid : pids) kill(pid, SIGKILL);
+    });
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].label, "main");
+    EXPECT_EQ(events[0].detail, "the web content process crashed");
+}
+
+TEST(WebView, ReleasedViewEndsItsProcessWithoutACrash) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    std::size_t before = 0, after = 0;
+    auto events = run_app([&](App& app) {
+        before = web_processes().size();
+        auto created = app.create_window(WindowOptions{.label = "output-a", .size = {200, 100}});
+        ASSERT_TRUE(created);
+        post_to_main_after(std::chrono::milliseconds(1500), [&app, &after] {
+            // Released and destroyed: its web process is ended at once.
+            app.window("output-a")->destroy();
+            post_to_main_after(std::chrono::milliseconds(1000), [&after] { after = web_processes().size(); });
+        });
+    });
+    EXPECT_TRUE(events.empty());
+    EXPECT_GE(before, 1u);
+    EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace tavelmo
