@@ -1,8 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { settingsFromDocument } from '../core/settingsDocument';
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock } from '../core/bridgeMock';
 import { useAppStore, type AppState } from '../core/store';
 import type { Song } from '../library/types';
 import { resetSlideStepGateForTests } from '../library/libraryActions';
@@ -48,7 +46,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.useRealTimers();
-  setBridgeTransport(null);
+  
 });
 
 describe('togglePresetLive', () => {

@@ -98,7 +98,7 @@ describe('stop confirmation', () => {
 });
 
 describe('operator window keys', () => {
-  const press = (init: KeyboardEventInit, target: EventTarget = window) => fireEvent.keyDown(target, init);
+  const press = (init: KeyboardEventInit, target: Window | Element = window) => fireEvent.keyDown(target, init);
 
   test('Escape stops a live current-screen scene at once, then asks for the others', () => {
     const asked = vi.fn();

@@ -117,7 +117,7 @@ describe('payload', () => {
     {
       name: 'a liturgy slide adds its four languages',
       mode: 'current',
-      extra: { liveSlide: { id: 'l-1', content: 'x', liturgy: { SlideID: 1, Arabic: 'ع', Coptic: 'ⲁ' } } },
+      extra: { liveSlide: { id: 'l-1', content: 'x', liturgy: { SlideID: 1, Arabic: 'ع', Coptic: 'ⲁ', English: 'e' } } },
       keys: [...base, ...middle, 'liturgyContents', ...tail],
     },
   ] as const)('$name', ({ mode, extra, keys }) => {
@@ -153,7 +153,7 @@ describe('payload', () => {
       liveMediaFileId: 'm1',
       liveMediaPageIndex: 3,
       mediaFiles: [{ id: 'm1', name: 'deck.pdf', type: 'pdf' }],
-      liveSlide: { id: 'l-1', content: 'x', liturgy: { SlideID: 1, Arabic: 'ع' } },
+      liveSlide: { id: 'l-1', content: 'x', liturgy: { SlideID: 1, Arabic: 'ع', English: '' } },
     });
     broadcastLiveContent();
     const [payload] = payloads('output-a');
