@@ -23,7 +23,7 @@ const template: Template = {
     { id: 'txt', type: 'text', isDynamic: true, visible: true, x: 0, y: 0, width: 1920, height: 1080, fontSize: 60, fontAutoScale: false },
     { id: 'shape', type: 'shape', visible: true, x: 0, y: 0, width: 1920, height: 1080 },
   ],
-} as Template;
+} as unknown as Template;
 
 const payload = (extra: Partial<LiveContentPayload> = {}): LiveContentPayload => ({
   ...INITIAL_PAYLOAD,
