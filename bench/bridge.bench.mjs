@@ -58,6 +58,10 @@ const megabyte = await session.executeAsync(`const done = arguments[0];
   })();`);
 console.log(`a ${(megabyte.bytes / 1e6).toFixed(2)} MB JSON answer (read_text_file, parsed): ${stats(megabyte.t)}`);
 
+const fonts = await session.executeAsync(`const done = arguments[0];
+  (async () => { const t = []; let n = 0; for (let i = 0; i < 5; i++) { const a = performance.now(); n = (await window.__TAVELMO__.invoke('list_system_fonts')).length; t.push(performance.now() - a); } done({ t, n }); })();`);
+console.log(`list_system_fonts with this machine's fonts (${fonts.n} families, 5 scans): ${stats(fonts.t)}`);
+
 const base = await session.execute('return window.__TAVELMO__ && window.__TAVELMO_MEDIA__.base');
 const throughput = await session.executeAsync(`const [url, done] = arguments;
   (async () => { const a = performance.now(); const r = await fetch(url); const reader = r.body.getReader(); let n = 0;

@@ -150,15 +150,20 @@ struct WebViewHost::Impl {
                     }
                 }
             }
-            GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, &raw));
-            GErrorPtr read_error(raw);
-            if (!stream || (first > 0 && !g_seekable_seek(G_SEEKABLE(stream.get()), first, G_SEEK_SET, nullptr, nullptr))) {
+            // The file is mapped, and a range is a view of exactly the bytes asked.
+            std::unique_ptr<GMappedFile, decltype(&g_mapped_file_unref)> mapped(
+                size > 0 ? g_mapped_file_new(decoded.get(), FALSE, &raw) : nullptr, g_mapped_file_unref);
+            GErrorPtr map_error(raw);
+            if (size > 0 && !mapped) {
                 GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "cannot read"));
                 webkit_uri_scheme_request_finish_error(request, error.get());
                 return;
             }
             const goffset length = size == 0 ? 0 : last - first + 1;
-            GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), length));
+            GBytesPtr whole(mapped ? g_mapped_file_get_bytes(mapped.get()) : g_bytes_new(nullptr, 0));
+            GBytesPtr part(g_bytes_new_from_bytes(whole.get(), static_cast<gsize>(first), static_cast<gsize>(length)));
+            GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(part.get()));
+            GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
             webkit_uri_scheme_response_set_content_type(response.get(), mime_type_for(decoded.get()).c_str());
             SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
             soup_message_headers_append(headers, "Access-Control-Allow-Origin", k_app_origin);

@@ -60,25 +60,36 @@ describe('native menu', () => {
   });
 });
 
+describe('quit', () => {
+  test('Ctrl+Q closes "main" through its page, then every window, and the process ends', async () => {
+    await withProgram(async (session, display) => {
+      const pid = session.programPid();
+      await openOutput(session, 'output-pr-q', { title: 'output-q' });
+      await session.switchToLabel('main');
+      const id = display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$');
+      display.xdotool('windowactivate', '--sync', id);
+      display.xdotool('key', '--clearmodifiers', 'ctrl+q');
+      for (let i = 0; i < 60 && alive(pid); i += 1) await sleep(100);
+      assert.equal(alive(pid), false);
+      assert.equal(display.xdotool('search', '--onlyvisible', '--name', '^output-q$'), '');
+    });
+  });
+});
+
 describe('output windows', () => {
-  test('the close button with "main" open asks "main"; the window stays', async () => {
+  test('the close button with "main" open asks "main" (which decides the window\'s fate)', async () => {
     await withProgram(async (session, display) => {
       await session.execute(RECORD, [['output-close-requested']]);
       await openOutput(session, 'output-pr-a', { title: 'output-a' });
       const id = display.xdotool('search', '--onlyvisible', '--name', '^output-a$');
       display.xdotool('windowactivate', '--sync', id);
-      display.xdotool('key', '--clearmodifiers', 'alt+F4');
-      await sleep(600);
-      assert.equal(display.xdotool('search', '--onlyvisible', '--name', '^output-a$'), id);
-      assert.deepEqual(await session.execute('return window.__events'), []);
-      await session.switchToLabel('main');
-      await session.waitFor('return window.__events.length === 1');
-      assert.deepEqual(await session.execute('return window.__events'), [['output-close-requested', 'output-pr-a', 'native']]);
-
-      // Only "main" may close or hide output windows.
-      await session.switchToLabel('output-pr-a');
+      // Only refused here: the operator page, not the native side, decides.
       const refused = await session.invoke('close_output_window', { label: 'output-pr-a' });
       assert.match(refused.error, /only the operator window/);
+      await session.switchToLabel('main');
+      display.xdotool('key', '--clearmodifiers', 'alt+F4');
+      await session.waitFor('return window.__events.length === 1');
+      assert.deepEqual(await session.execute('return window.__events'), [['output-close-requested', 'output-pr-a', 'native']]);
     });
   });
 

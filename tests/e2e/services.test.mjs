@@ -60,12 +60,14 @@ describe('framework services in the real window', () => {
   let sandbox;
   let media;
   let base;
+  let dialogAnswers;
 
   before(async () => {
     display = await startDisplay({ wm: true });
     sandbox = makeSandbox();
     media = makeMedia(join(sandbox.dirs.root, 'media'));
-    session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
+    dialogAnswers = join(sandbox.dirs.root, 'dialog-answers.json');
+    session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display, TAVELMO_TEST_DIALOG_ANSWERS: dialogAnswers } });
     base = await session.execute('return window.__TAVELMO_MEDIA__.base');
   });
   after(async () => {
@@ -192,6 +194,32 @@ describe('framework services in the real window', () => {
 
     const lan = Object.values(networkInterfaces()).flat().find((a) => a && a.family === 'IPv4' && !a.internal);
     if (lan) await assert.rejects(httpGet(`http://${lan.address}:${url.port}${url.pathname}`));
+  });
+
+  test('local files through the asset scheme, with exact ranges', async () => {
+    const got = await session.executeAsync(
+      `const [path, done] = arguments;
+       const url = 'asset://localhost' + path.split('/').map(encodeURIComponent).join('/');
+       Promise.all([
+         fetch(url).then((r) => r.arrayBuffer()).then((b) => b.byteLength),
+         fetch(url, { headers: { Range: 'bytes=10-19' } }).then(async (r) => [r.status, (await r.arrayBuffer()).byteLength]),
+         fetch('asset://localhost/nonexistent/file.png').then(() => 'loaded', () => 'failed'),
+       ]).then(done, (e) => done(String(e)));`,
+      [media.mp3],
+    );
+    assert.deepEqual(got, [readFileSync(media.mp3).length, [206, 10], 'failed']);
+  });
+
+  test('monitors come from the display; dialogs answer from the test seam', async () => {
+    const monitors = await session.invoke('plugin:window|available_monitors');
+    assert.deepEqual(monitors.value, [{ name: monitors.value[0].name, position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, scaleFactor: 1 }]);
+    assert.deepEqual((await session.invoke('plugin:window|primary_monitor')).value.size, { width: 1920, height: 1080 });
+    writeFileSync(dialogAnswers, JSON.stringify([['/tmp/a.png', '/tmp/b.png'], null]));
+    assert.deepEqual(await session.invoke('plugin:dialog|open', { options: { multiple: true, filters: [{ name: 'صور', extensions: ['png'] }] } }), {
+      ok: true,
+      value: ['/tmp/a.png', '/tmp/b.png'],
+    });
+    assert.deepEqual(await session.invoke('plugin:dialog|save', { options: { defaultPath: 'setup.tavsc' } }), { ok: true, value: null });
   });
 
   test('bytes held by the page play through the media server and are released', async () => {
