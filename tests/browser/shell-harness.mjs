@@ -2,12 +2,60 @@
 // benchmarks: tests/browser/shell-page/ (the program's kit, shell and library
 // views) is built with Vite and served from the rendering tests' loopback
 // server; Debian's chromium is driven headless through playwright-core.
-import { mkdtempSync } from 'node:fs';
+import { createReadStream, mkdtempSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { repoRoot } from './rendering-harness.mjs';
+
 export { cleanup, launchChromium, repoRoot, startServer } from './rendering-harness.mjs';
+
+const MIME = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.woff2': 'font/woff2',
+  '.json': 'application/json',
+};
+
+/**
+ * Serves the built page, the built-in content files under /data-enc/ and any
+ * further paths given in `extra` (URL path → file), on 127.0.0.1.
+ */
+export async function startShellServer(pageDir, extra = {}) {
+  const dataDir = join(repoRoot, 'web/public/data-enc');
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let file;
+    if (Object.hasOwn(extra, path)) file = extra[path];
+    else if (path.startsWith('/data-enc/')) file = normalize(join(dataDir, path.slice('/data-enc'.length)));
+    else file = normalize(join(pageDir, path === '/' ? 'index.html' : path));
+    if (!Object.hasOwn(extra, path) && !file.startsWith(dataDir) && !file.startsWith(pageDir)) {
+      res.writeHead(403).end();
+      return;
+    }
+    let size;
+    try {
+      size = statSync(file).size;
+    } catch {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': MIME[extname(file)] ?? 'application/octet-stream', 'Content-Length': size, 'Cache-Control': 'no-store' });
+    createReadStream(file).pipe(res);
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () =>
+      new Promise((ok) => {
+        server.closeAllConnections?.();
+        server.close(() => ok());
+      }),
+  };
+}
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 

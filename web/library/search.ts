@@ -93,6 +93,32 @@ export function normalizeCacheSize(): number {
   return cache.size;
 }
 
+// Whole songs and whole chapters folded into one text each, keyed by the
+// record itself (records are replaced, never changed in place), so that a
+// query that is nowhere in a song or chapter costs one scan of that text.
+// The separator never occurs in a folded query.
+const SEPARATOR = '\u0000';
+const foldedSongs = new WeakMap<Song, string>();
+const foldedChapters = new WeakMap<object, string>();
+
+function foldedSongText(song: Song): string {
+  let text = foldedSongs.get(song);
+  if (text === undefined) {
+    text = [song.title, ...song.slides.map((s) => s.content)].map(normalizeArabicCached).join(SEPARATOR);
+    foldedSongs.set(song, text);
+  }
+  return text;
+}
+
+function foldedChapterText(chapter: { verses: readonly { text: string }[] }): string {
+  let text = foldedChapters.get(chapter);
+  if (text === undefined) {
+    text = chapter.verses.map((v) => normalizeArabicCached(v.text)).join(SEPARATOR);
+    foldedChapters.set(chapter, text);
+  }
+  return text;
+}
+
 /** The raw range [start, end) that the first match of a normalised query covers, marks after it included. */
 export function findNormalizedMatch(raw: string, query: string): { start: number; end: number } | null {
   if (query === '') return null;
@@ -166,6 +192,7 @@ export function searchLibrary(appliedQuery: string, input: SearchInput): Library
       if (full()) break;
       if (!song.tags.includes(HYMN_TAG)) continue;
       if (input.instrumentalOnly && !song.instrumental) continue;
+      if (!foldedSongText(song).includes(q)) continue;
       if (normalizeArabicCached(song.title).includes(q)) {
         results.push(songResult(song, firstLine(song.slides[0]?.content ?? '')));
         continue;
@@ -204,6 +231,7 @@ export function searchLibrary(appliedQuery: string, input: SearchInput): Library
       for (const ch of book.chapters) {
         if (full()) break outer;
         if (byReference.has(`${book.id}\u0000${ch.chapter}`)) continue;
+        if (!foldedChapterText(ch).includes(q)) continue;
         const verse = ch.verses.find((v) => normalizeArabicCached(v.text).includes(q));
         if (!verse) continue;
         results.push({ kind: 'bible', bookId: book.id, bookName: book.name, chapter: ch.chapter, matchVerse: verse.verse, snippet: snippet(verse.text) });
