@@ -1,0 +1,126 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import jsQR from 'jsqr';
+import { PNG } from 'pngjs';
+import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+
+import { setBridgeTransport } from '../core/bridge';
+import { createBridgeMock, type BridgeMock, type MockHandler } from '../core/bridgeMock';
+import { useAppStore } from '../core/store';
+import { RemoteControlDialog } from './RemoteControlDialog';
+
+const initial = useAppStore.getState();
+let bridge: BridgeMock;
+let pin = '4821';
+
+const answers: MockHandler = (cmd) => {
+  if (cmd === 'get_local_ip') return '192.168.1.20';
+  if (cmd === 'get_remote_pin') return pin;
+  if (cmd === 'regenerate_remote_pin') return (pin = '0907');
+  return null;
+};
+
+function qrText(): string {
+  const src = screen.getByAltText('QR').getAttribute('src')!;
+  const png = PNG.sync.read(Buffer.from(src.replace(/^data:image\/png;base64,/, ''), 'base64'));
+  // White modules on a transparent ground: invert onto black so the reader sees dark on light.
+  const data = new Uint8ClampedArray(png.data.length);
+  for (let i = 0; i < png.data.length; i += 4) {
+    const v = png.data[i + 3] > 128 && png.data[i] > 128 ? 0 : 255;
+    data.set([v, v, v, 255], i);
+  }
+  return jsQR(data, png.width, png.height)!.data;
+}
+
+const settle = () => act(async () => { for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 0)); });
+
+beforeEach(() => {
+  useAppStore.setState(initial, true);
+  pin = '4821';
+  bridge = createBridgeMock(answers);
+  setBridgeTransport(bridge);
+});
+
+afterEach(() => {
+  cleanup();
+  setBridgeTransport(null);
+});
+
+describe('RemoteControlDialog', () => {
+  test('opening goes to the network first, then shows the PIN, the address and a QR code of the phone address', async () => {
+    render(<RemoteControlDialog open onOpenChange={() => {}} />);
+    expect(screen.getByTestId('remote-pin').textContent).toBe('····');
+    await settle();
+    expect(bridge.calls[0].cmd).toBe('remote_open_lan');
+    expect(screen.getByTestId('remote-pin').textContent).toBe('4821');
+    expect(screen.getByTestId('remote-address').textContent).toBe('http://192.168.1.20:7878');
+    expect(qrText()).toBe('http://192.168.1.20:7878/?pin=4821');
+  });
+
+  test('switched off: still opens the server; turning on shows the QR at once', async () => {
+    useAppStore.setState({ remoteEnabled: false });
+    render(<RemoteControlDialog open onOpenChange={() => {}} />);
+    await settle();
+    expect(bridge.calls.map((c) => c.cmd)).toContain('remote_open_lan');
+    expect(screen.getByText('قم بتفعيل الخاصية للسماح بالتحكم من الهاتف')).toBeTruthy();
+    fireEvent.click(screen.getByRole('switch'));
+    expect(useAppStore.getState().remoteEnabled).toBe(true);
+    expect(qrText()).toBe('http://192.168.1.20:7878/?pin=4821');
+  });
+
+  test.each([
+    { name: 'no phone', count: 0, badge: null, confirm: 'كل الأجهزة المتصلة' },
+    { name: 'one phone', count: 1, badge: '1 جهاز', confirm: '1 جهاز متصل' },
+    { name: 'three phones', count: 3, badge: '3 أجهزة', confirm: '3 أجهزة متصلة' },
+  ])('count badge and confirmation: $name', async ({ count, badge, confirm }) => {
+    useAppStore.setState({ remoteConnectedCount: count });
+    render(<RemoteControlDialog open onOpenChange={() => {}} />);
+    await settle();
+    expect(screen.queryByTestId('remote-count')?.textContent ?? null).toBe(badge);
+    fireEvent.click(screen.getByTitle('رمز جديد'));
+    expect(document.body.textContent).toContain(`سيتم فصل ${confirm}، وعليها`);
+  });
+
+  test('cancel sends nothing; confirming replaces the PIN and the QR code', async () => {
+    render(<RemoteControlDialog open onOpenChange={() => {}} />);
+    await settle();
+    fireEvent.click(screen.getByTitle('رمز جديد'));
+    fireEvent.click(screen.getByText('إلغاء'));
+    expect(bridge.calls.some((c) => c.cmd === 'regenerate_remote_pin')).toBe(false);
+    expect(screen.queryByText('إلغاء')).toBeNull();
+    fireEvent.click(screen.getByTitle('رمز جديد'));
+    fireEvent.click(screen.getAllByText('رمز جديد').find((b) => b.tagName === 'BUTTON')!);
+    await settle();
+    expect(screen.getByTestId('remote-pin').textContent).toBe('0907');
+    expect(qrText()).toBe('http://192.168.1.20:7878/?pin=0907');
+    expect(screen.queryByText('إلغاء')).toBeNull();
+  });
+
+  test('a failed start shows the error in the QR box and keeps the placeholders', async () => {
+    bridge = createBridgeMock((cmd) => {
+      if (cmd === 'get_local_ip') throw 'no network';
+      return answers(cmd, {});
+    });
+    setBridgeTransport(bridge);
+    render(<RemoteControlDialog open onOpenChange={() => {}} />);
+    await settle();
+    expect(screen.getByText('تعذّر الحصول على عنوان الشبكة')).toBeTruthy();
+    expect(screen.getByTestId('remote-pin').textContent).toBe('····');
+    expect(screen.getByTestId('remote-address').textContent).toBe('http://...:7878');
+  });
+
+  test('closing before the answers arrive leaves no late update', async () => {
+    let release!: () => void;
+    bridge = createBridgeMock(async (cmd) => {
+      if (cmd === 'remote_open_lan') await new Promise<void>((r) => (release = r));
+      return answers(cmd, {});
+    });
+    setBridgeTransport(bridge);
+    const view = render(<RemoteControlDialog open onOpenChange={() => {}} />);
+    await settle();
+    view.rerender(<RemoteControlDialog open={false} onOpenChange={() => {}} />);
+    release();
+    await settle();
+    view.rerender(<RemoteControlDialog open onOpenChange={() => {}} />);
+    expect(screen.getByTestId('remote-pin').textContent).toBe('····');
+  });
+});
