@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 
-import { sleep, startDisplay, startSession } from './lib/harness.mjs';
+import { freePort, sleep, startDisplay, startSession } from './lib/harness.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
 
@@ -89,5 +89,24 @@ describe('operator window', () => {
     if (process.env.TAVELMO_E2E_SHOT) {
       execFileSync('import', ['-window', 'root', process.env.TAVELMO_E2E_SHOT], { env: { ...process.env, DISPLAY: display.display } });
     }
+  });
+
+  test('WebKit words its network failures in a form the offline rule knows', async () => {
+    // The program marks itself offline on errors named AbortError or
+    // TimeoutError, or whose message holds one of a few words; WebKit's
+    // wording differs from Chromium's, so it is checked in the engine users get.
+    const port = await freePort();
+    const errors = await session.executeAsync(
+      `const [port, done] = arguments;
+       const grab = (p) => p.then(() => null, (e) => ({ name: e.name, message: String(e.message) }));
+       const controller = new AbortController();
+       const aborted = grab(fetch('http://127.0.0.1:' + port + '/', { signal: controller.signal }));
+       controller.abort();
+       Promise.all([grab(fetch('http://127.0.0.1:' + port + '/')), aborted]).then(done);`,
+      [port],
+    );
+    const words = ['failed to fetch', 'network', 'load failed', 'timed out', 'aborted'];
+    const known = (e) => e && (e.name === 'AbortError' || e.name === 'TimeoutError' || words.some((w) => e.message.toLowerCase().includes(w)));
+    assert.ok(errors.every(known), JSON.stringify(errors));
   });
 });
