@@ -2,15 +2,13 @@
 // left, so in a grid the left arrow moves forward.
 import { useCallback, useRef, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 
+import { numberJumpStore } from '../live/numberJump';
+
 export const NAV_INDEX_ATTR = 'data-nav-index';
 export const KEYNAV_ATTR = 'data-keynav';
 
-// The number-jump store registers how to ask whether typed digits are pending;
-// Enter, Backspace and Escape then belong to the number jump.
-let digitsPending: () => boolean = () => false;
-export function setNumberJumpPendingProbe(probe: () => boolean): void {
-  digitsPending = probe;
-}
+// While a typed slide number is pending, Enter, Backspace and Escape belong to the number jump.
+const digitsPending = () => numberJumpStore.getState().digits !== '';
 
 export function isInKeyNavList(element: Element | null): boolean {
   return element !== null && element.closest(`[${KEYNAV_ATTR}]`) !== null;

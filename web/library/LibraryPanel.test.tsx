@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { useAppStore } from '../core/store';
+import { numberJumpStore } from '../live/numberJump';
 import { LibraryPanel } from './LibraryPanel';
 import type { Song } from './types';
 
@@ -41,6 +42,19 @@ describe('hymns list', () => {
     fireEvent.keyDown(document.querySelector('[data-hymns-list]')!, { key: 'ArrowDown' });
     expect(useAppStore.getState().selectedSongId).toBe('s68');
     expect(document.querySelectorAll('[data-song-id]')).toHaveLength(75);
+  });
+
+  test('Enter belongs to the number jump while typed digits are pending', () => {
+    load([makeSong(1), makeSong(2)]);
+    render(<LibraryPanel />);
+    const list = document.querySelector('[data-hymns-list]')!;
+    act(() => useAppStore.getState().selectSong('s2'));
+    numberJumpStore.setState({ digits: '5' });
+    fireEvent.keyDown(list, { key: 'Enter' });
+    expect(useAppStore.getState().selectedSlideIndex).toBe(-1);
+    numberJumpStore.setState({ digits: '' });
+    fireEvent.keyDown(list, { key: 'Enter' });
+    expect(useAppStore.getState().selectedSlideIndex).toBe(0);
   });
 
   test('the header counts hymns tagged as such; the instrumental toggle resets the list to 20', () => {

@@ -9,11 +9,12 @@ import { mergeClassNames } from '../core/classNames';
 import { focusSlides } from '../core/focusSlides';
 import { useListKeyboardNav, NAV_INDEX_ATTR } from '../core/listKeyboardNav';
 import { useAppStore } from '../core/store';
+import { FOCUS_LIBRARY_SEARCH_EVENT } from '../live/useGlobalShortcuts';
 import { LibrarySearchResults } from './LibrarySearchResults';
 import { HYMN_TAG, type LiturgySearchNode } from './search';
 import type { Song } from './types';
 
-export const FOCUS_LIBRARY_SEARCH_EVENT = 'focus-library-search';
+export { FOCUS_LIBRARY_SEARCH_EVENT };
 export const EmbeddedLibraryContext = createContext(false);
 export const useEmbeddedLibrary = () => useContext(EmbeddedLibraryContext);
 

@@ -1,6 +1,9 @@
 // The numbers shown on the virtual slides of the slide list.
 import type { NumberJump } from '../live/liveSlice';
+import { verseNumberFromSlideId } from '../live/numberJump';
 import type { VirtualSlide } from './types';
+
+export { verseNumberFromSlideId };
 
 export type NumberJumpFlag = keyof NumberJump;
 
@@ -8,12 +11,6 @@ export function numberJumpFlagOf(itemId: string): NumberJumpFlag {
   if (itemId.startsWith('bible-')) return 'bible';
   if (itemId.startsWith('liturgy-')) return 'liturgy';
   return 'songs';
-}
-
-/** The verse number a Bible slide id ends with ("…-16", or "…-16-w2" for a word group), if any. */
-export function verseNumberFromSlideId(slideId: string): number | null {
-  const match = /-(\d+)(?:-w\d+)?$/.exec(slideId);
-  return match ? Number(match[1]) : null;
 }
 
 /**
