@@ -166,7 +166,9 @@ function HymnsList({ instrumentalOnly }: { instrumentalOnly: boolean }) {
                 active && 'bg-primary/10 text-primary',
               )}
             >
-              <span className="t-item-title min-w-0 flex-1 truncate">{song.title}</span>
+              <span dir="auto" className="t-item-title min-w-0 flex-1 truncate text-right">
+                {song.title}
+              </span>
               {song.instrumental ? <Music2 size={11} className="shrink-0 text-violet-400" /> : null}
               {own ? (
                 <button

@@ -237,7 +237,7 @@ export function LibrarySearchResults({
                 <span className="t-item-title flex items-center gap-1">
                   {result.kind === 'song' ? (
                     <>
-                      <span className="truncate">
+                      <span dir="auto" className="truncate">
                         <HighlightedText text={result.title} query={applied} />
                       </span>
                       {result.hasInstrumental ? (
@@ -247,13 +247,13 @@ export function LibrarySearchResults({
                       ) : null}
                     </>
                   ) : result.kind === 'bible' ? (
-                    <span>{`${result.bookName} ${result.chapter}`}</span>
+                    <span dir="auto">{`${result.bookName} ${result.chapter}`}</span>
                   ) : (
                     <HighlightedText text={result.node.name} query={applied} />
                   )}
                 </span>
                 {result.snippet ? (
-                  <span className="t-item-sub block truncate text-muted-foreground">
+                  <span dir="auto" className="t-item-sub block truncate text-right text-muted-foreground">
                     <HighlightedText text={result.snippet} query={applied} />
                   </span>
                 ) : null}

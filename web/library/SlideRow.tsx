@@ -42,7 +42,9 @@ export function SlideRow({ slide, index, verseNumber, isActive, isLive, onClick 
       {slide.background ? (
         <span className="h-12 flex-1 rounded bg-cover bg-center" style={{ backgroundImage: `url("${slide.background}")` }} />
       ) : (
-        <span className="flex-1 whitespace-pre-line text-[13px] leading-relaxed">{slide.content}</span>
+        <span dir="auto" className="flex-1 whitespace-pre-line text-right text-[13px] leading-relaxed">
+          {slide.content}
+        </span>
       )}
       {isActive ? <span className={mergeClassNames('absolute bottom-1 right-0 top-1 w-0.5 rounded', live ? 'bg-live' : 'bg-primary')} /> : null}
     </button>
