@@ -1,9 +1,10 @@
 // The advanced layout's top bar: the live group, the stage tools and the
 // program's version.
-import { Pencil, Timer, Type, X, type LucideIcon } from 'lucide-react';
+import { Pencil, Smartphone, Timer, Type, X, type LucideIcon } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 
+import { RemoteControlDialog } from '../remote/RemoteControlDialog';
 import { mergeClassNames } from './classNames';
 import { GoLiveAllIcon } from './liveIcons';
 import { formatElapsed, liveGroupButtons, startableScenes, untargetedScenes } from './liveGroup';
@@ -155,9 +156,26 @@ function ToolsGroup() {
   const { drawVisible, instructionRunning, timerRunning } = useAppStore(
     useShallow((s) => ({ drawVisible: s.drawVisible, instructionRunning: s.instructionRunning, timerRunning: s.timerRunning })),
   );
+  const remoteEnabled = useAppStore((s) => s.remoteEnabled);
+  const phones = useAppStore((s) => s.remoteConnectedCount);
+  const [remoteOpen, setRemoteOpen] = useState(false);
   const set = useAppStore.getState;
   return (
     <div dir="rtl" className="flex items-center gap-1">
+      <TopBarButton
+        icon={Smartphone}
+        label="التحكم"
+        title="التحكم عن بُعد"
+        onClick={() => setRemoteOpen(true)}
+        badge={
+          remoteEnabled && phones > 0 ? (
+            <span dir="ltr" data-phone-count="" className="rounded-full bg-emerald-500 px-1 text-[9px] font-bold leading-tight text-white">
+              {phones}
+            </span>
+          ) : null
+        }
+      />
+      <RemoteControlDialog open={remoteOpen} onOpenChange={setRemoteOpen} />
       <TopBarButton
         icon={Pencil}
         label="رسم"

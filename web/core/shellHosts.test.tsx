@@ -122,6 +122,16 @@ describe('TopBar live group', () => {
     expect(toggled).toEqual(['c', 'a']);
   });
 
+  test('the remote button carries the phone count only while the remote is on and phones are connected', () => {
+    useAppStore.setState({ remoteEnabled: true, remoteConnectedCount: 2 });
+    const { unmount } = render(<TopBar />);
+    expect(document.querySelector('[data-phone-count]')).toHaveTextContent('2');
+    unmount();
+    useAppStore.setState({ remoteEnabled: false });
+    render(<TopBar />);
+    expect(document.querySelector('[data-phone-count]')).toBeNull();
+  });
+
   test('a running tool is shown active and its dismiss stops it without opening it', () => {
     useAppStore.setState({ instructionRunning: true });
     render(<TopBar />);
