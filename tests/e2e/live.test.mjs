@@ -1,0 +1,291 @@
+// Going live in the real program on a display that can have two monitors:
+// Xorg with the dummy video driver (Xvfb cannot show GTK two monitors), the
+// second output switched on with xrandr while the program runs, openbox as
+// window manager. An output window must follow the slides from either window,
+// park when stopped, come back without a new page, and go with the program.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { makeSandbox, processAlive, sleep, startSession, webProcessCount } from './lib/harness.mjs';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
+const LABEL = 'output-pr-main';
+const FLOATING = 'output-pr-float';
+const SECOND = { x: 1920, y: 0, width: 1280, height: 720 };
+
+const XORG_CONF = `
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "mon"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "mon"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3840 1080
+  EndSubSection
+EndSection
+`;
+
+/** Xorg on the dummy driver with one 1920 × 1080 output; `plugSecond` switches on a 1280 × 720 one to its right. */
+async function startDummyDisplay() {
+  const dir = mkdtempSync(join(tmpdir(), 'tavelmo-xorg-'));
+  writeFileSync(join(dir, 'xorg.conf'), XORG_CONF);
+  const xorg = spawn('Xorg', ['-noreset', '-nolisten', 'tcp', '-logfile', join(dir, 'x.log'), '-config', join(dir, 'xorg.conf'), '-displayfd', '3'], {
+    cwd: dir,
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const number = await new Promise((resolveNumber, reject) => {
+    let text = '';
+    xorg.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolveNumber(text.trim());
+    });
+    xorg.on('exit', () => reject(new Error(`Xorg ended; see ${dir}/x.log`)));
+  });
+  const env = { ...process.env, DISPLAY: `:${number}` };
+  const run = (cmd, ...args) => execFileSync(cmd, args, { env, encoding: 'utf8', stdio: 'pipe' }).trim();
+  run('xrandr', '--output', 'DUMMY0', '--mode', '1920x1080', '--pos', '0x0');
+  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  for (let i = 0; i < 50; i += 1) {
+    try {
+      run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK');
+      break;
+    } catch {
+      await sleep(100);
+    }
+  }
+  return {
+    display: env.DISPLAY,
+    run,
+    plugSecond() {
+      try {
+        run('xrandr', '--newmode', '1280x720_60', '74.50', '1280', '1344', '1472', '1664', '720', '723', '728', '748', '-hsync', '+vsync');
+        run('xrandr', '--addmode', 'DUMMY1', '1280x720_60');
+      } catch {
+        // The mode is already known from an earlier plug.
+      }
+      run('xrandr', '--output', 'DUMMY1', '--mode', '1280x720_60', '--pos', `${SECOND.x}x${SECOND.y}`);
+    },
+    unplugSecond() {
+      run('xrandr', '--output', 'DUMMY1', '--off');
+    },
+    /** Mean brightness (0 to 1) of a screen region. */
+    brightness({ x, y, width, height }) {
+      const file = join(dir, 'shot.png');
+      run('import', '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, file);
+      return Number(run('convert', file, '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'));
+    },
+    async stop() {
+      wm.kill('SIGTERM');
+      xorg.kill('SIGTERM');
+      await new Promise((r) => (xorg.exitCode !== null ? r() : xorg.on('exit', r)));
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function find(session, css, { timeoutMs = 20000 } = {}) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const found = await session.request('POST', '/element', { using: 'css selector', value: css });
+      return found[ELEMENT] ?? Object.values(found)[0];
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await sleep(100);
+    }
+  }
+}
+
+const KEYS = { ArrowDown: '\uE015', Escape: '\uE00C', Enter: '\uE007' };
+
+/** A real key press in the current window, with nothing focused but the page. */
+async function press(session, key) {
+  await session.execute('document.activeElement && document.activeElement.blur && document.activeElement.blur()');
+  const value = KEYS[key];
+  await session.request('POST', '/actions', {
+    actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
+  });
+  await session.request('DELETE', '/actions');
+}
+
+
+
+const outputLine = '[...document.querySelectorAll("[data-animated-text]")].map((e) => e.textContent).join(" ").replace(/\\s+/g, " ").trim()';
+const showing = (slide) => `const t = ${outputLine}; return t.length > 0 && ${JSON.stringify(slide)}.includes(t.slice(0, 12))`;
+
+describe('going live', () => {
+  let display;
+  let session;
+  let main;
+  let slides;
+
+  before(async () => {
+    display = await startDummyDisplay();
+    const sandbox = makeSandbox();
+    // Scenes saved while they were live: a new run must not open their windows.
+    const appDir = join(sandbox.dirs.data, 'com.tavelmo.app/tavelmo');
+    mkdirSync(appDir, { recursive: true });
+    const stored = (id, name, screenTarget) => ({
+      id,
+      name,
+      screenTarget,
+      isLive: true,
+      templateId: 'tpl-dark',
+      layerVisibility: {},
+      screenMode: 'current',
+      transitionType: 'fade',
+    });
+    writeFileSync(
+      join(appDir, 'settings.json'),
+      JSON.stringify({
+        version: 1,
+        defaultsVersion: 1,
+        outputPresets: [stored('pr-float', 'نافذة', 'external-window'), stored('pr-main', 'المسرح', 'current-screen')],
+        activePresetId: 'pr-float',
+      }),
+    );
+    session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
+    main = (await session.windowHandles())[0];
+  });
+
+  after(async () => {
+    try {
+      await session?.close();
+    } finally {
+      await display?.stop();
+    }
+  });
+
+  test('scenes stored live open no window at start', async () => {
+    await find(session, '[data-layout]');
+    await sleep(2000);
+    assert.deepEqual(await session.invoke('plugin:window|get_all_windows'), { ok: true, value: ['main'] });
+    assert.equal(await session.execute('return !!document.querySelector("[data-status-live]")'), false);
+  });
+
+  test('Enter sends the floating-window scene live with the selected slide', async () => {
+    await session.waitFor('return document.querySelectorAll("[data-song-id]").length > 0', { timeoutMs: 30000 });
+    // The first hymn with at least three slides, its first slide selected.
+    const ids = await session.execute('return [...document.querySelectorAll("[data-song-id]")].slice(0, 20).map((e) => e.getAttribute("data-song-id"))');
+    for (const id of ids) {
+      await session.request('POST', `/element/${await find(session, `[data-song-id="${id}"]`)}/click`, {});
+      const rows = await session.waitFor('const n = document.querySelectorAll("[data-slide-row]").length; return n > 0 ? n : false');
+      if (rows >= 3) break;
+    }
+    await session.request('POST', `/element/${await find(session, '[data-slide-row="0"]')}/click`, {});
+    slides = await session.execute(
+      'return [0, 1, 2].map((i) => document.querySelector(`[data-slide-row="${i}"]`).textContent.replace(/\\s+/g, " ").trim())',
+    );
+    await press(session, 'Enter');
+    await session.switchToLabel(FLOATING, { timeoutMs: 15000 });
+    await session.waitFor(showing(slides[0]), { timeoutMs: 15000 });
+    assert.deepEqual(await session.execute('return [window.innerWidth, window.innerHeight]'), [1280, 720]);
+    await session.switchTo(main);
+    assert.deepEqual(await session.invoke('plugin:window|is_fullscreen', { label: FLOATING }), { ok: true, value: false });
+    assert.ok(await session.execute('return !!document.querySelector("[data-status-live]")'));
+  });
+
+  test('Down in the operator window moves the output to slide 2 without sending the template again', async () => {
+    await session.switchToLabel(FLOATING);
+    await session.execute(
+      `window.__feed = [];
+       window.__TAVELMO__.listen('live-content', (m) => window.__feed.push({ templateSame: m.payload.templateSame, hasTemplate: !!m.payload.template, source: m.source }));`,
+    );
+    await session.switchTo(main);
+    await press(session, 'ArrowDown');
+    await session.switchToLabel(FLOATING);
+    await session.waitFor(showing(slides[1]), { timeoutMs: 5000 });
+    const feed = await session.execute('return window.__feed');
+    assert.ok(feed.length >= 1);
+    for (const m of feed) assert.deepEqual(m, { templateSame: true, hasTemplate: false, source: 'main' });
+  });
+
+  test('Down in the output window goes round through the operator window to slide 3', async () => {
+    await press(session, 'ArrowDown');
+    await session.waitFor(showing(slides[2]), { timeoutMs: 5000 });
+    await session.switchTo(main);
+    await session.waitFor('return document.querySelector("[data-slide-row=\\"2\\"]").hasAttribute("data-active")');
+  });
+
+  test('Escape, confirmed with Enter, parks the window; Enter again resumes the same window', async () => {
+    await session.switchTo(main);
+    await press(session, 'Escape');
+    await find(session, '[data-testid="stop-live-confirm"]');
+    await press(session, 'Enter');
+    await session.waitFor(
+      `return new Promise((r) => Promise.all([
+         window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }),
+         window.__TAVELMO__.invoke('plugin:window|inner_size', { label: '${FLOATING}' }),
+       ]).then(([v, s]) => r(v === false && s.width === 64 && s.height === 64), () => r(false)))`,
+      { timeoutMs: 10000 },
+    );
+    // The parked page has reloaded blank; mark it to see that the resume does not load it again.
+    await session.switchToLabel(FLOATING);
+    await session.waitFor('return location.search.includes("parked=1") && !!document.querySelector("[data-testid=output-parked]")');
+    await session.execute('window.__sameParkedPage = true');
+
+    await session.switchTo(main);
+    await press(session, 'Enter');
+    await session.switchToLabel(FLOATING);
+    await session.waitFor(`return window.__sameParkedPage === true && !location.search.includes("parked") && ${outputLine}.length > 0`, { timeoutMs: 10000 });
+    assert.deepEqual(await session.execute('return [window.innerWidth, window.innerHeight]'), [1280, 720]);
+    await session.switchTo(main);
+    await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }).then((v) => r(v === true), () => r(false)))`, { timeoutMs: 5000 });
+  });
+
+  test(
+    'accepting a newly connected monitor puts the slide on it, full screen, exactly on that monitor',
+    { todo: 'the status bar never offers the monitor plugged in while the program runs (display watch of the operator layout)' },
+    async () => {
+      display.plugSecond();
+      const yes = await find(session, '[data-display-prompt] button', { timeoutMs: 10000 });
+      await session.request('POST', `/element/${yes}/click`, {});
+      await session.switchToLabel(LABEL, { timeoutMs: 15000 });
+      await session.waitFor(
+        `return window.innerWidth === ${SECOND.width} && window.innerHeight === ${SECOND.height} && window.screenX === ${SECOND.x} && window.screenY === ${SECOND.y}`,
+        { timeoutMs: 10000 },
+      );
+      await session.waitFor(`${outputLine}.length > 0`);
+      await sleep(800);
+      assert.ok(display.brightness(SECOND) > 0.01, 'the second monitor shows the slide');
+      await session.switchTo(main);
+    },
+  );
+
+  test('with every scene stopped, closing the operator window destroys the parked windows and ends the program', async () => {
+    await session.switchTo(main);
+    await press(session, 'Escape');
+    await find(session, '[data-testid="stop-live-confirm"]');
+    await press(session, 'Enter');
+    await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }).then((v) => r(v === false), () => r(false)))`);
+    assert.equal(await session.execute('return !!document.querySelector("[data-status-live]")'), false);
+    const program = session.programPid();
+    assert.ok(webProcessCount(program) >= 2, 'the parked window keeps its web process');
+    // The close comes from the window manager, as the operator's click on the title bar would.
+    const id = display.run('xdotool', 'search', '--onlyvisible', '--name', '^Tavelmo$').split('\n')[0];
+    display.run('xdotool', 'windowactivate', '--sync', id);
+    display.run('xdotool', 'key', '--clearmodifiers', 'alt+F4');
+    for (let i = 0; i < 100 && processAlive(program); i += 1) await sleep(100);
+    assert.equal(processAlive(program), false);
+  });
+});
