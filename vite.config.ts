@@ -15,6 +15,11 @@ export default defineConfig({
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
     rollupOptions: {
+      onwarn(warning, warn) {
+        // Libraries' "use client" lines mean nothing outside server rendering.
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
       input: {
         index: resolve(__dirname, 'web/index.html'),
         'pptx-worker': resolve(__dirname, 'web/pptx-worker.html'),

@@ -1,11 +1,14 @@
 // Injected at document start into the top frame of every window. The two
-// placeholders are replaced by the native side: the per-run token (hex) and
-// the window's label (a JSON string). Everything else travels as data.
+// placeholders are replaced by the native side: the per-run token (hex), the
+// window's label (a JSON string), the media server's base and whether a
+// WebDriver test drives the program. Everything else travels as data.
 (() => {
   'use strict';
   if (window.__TAVELMO__) return;
   const token = '__TAVELMO_TOKEN__';
   const label = __TAVELMO_LABEL__;
+  // True only in test builds started for WebDriver.
+  const automation = __TAVELMO_AUTOMATION__;
   const mediaBase = __TAVELMO_MEDIA_BASE__;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tavelmo;
   const listeners = new Map();
@@ -75,7 +78,7 @@
   if (mediaBase) Object.defineProperty(window, '__TAVELMO_MEDIA__', { value: Object.freeze({ base: mediaBase }) });
   Object.defineProperty(window, '__TAVELMO_DELIVER__', { value: deliver, enumerable: false });
   Object.defineProperty(window, '__TAVELMO__', {
-    value: Object.freeze({ invoke, listen, emit, emitTo, label }),
+    value: Object.freeze({ invoke, listen, emit, emitTo, label, automation }),
     enumerable: false,
   });
 })();

@@ -306,6 +306,7 @@ WebKitWebView* WebViewHost::create_view(Window& window, bool background_throttli
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     std::string script = replace_once(tavelmo_bridge_script, "__TAVELMO_TOKEN__", m_impl->token);
     script = replace_once(script, "__TAVELMO_LABEL__", json(window.label()).dump());
+    script = replace_once(script, "__TAVELMO_AUTOMATION__", m_impl->app.automation() ? "true" : "false");
     script = replace_once(script, "__TAVELMO_MEDIA_BASE__", m_impl->media ? json(m_impl->media->base_url()).dump() : "null");
     WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

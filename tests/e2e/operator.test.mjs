@@ -81,6 +81,14 @@ describe('operator window', () => {
     const status = await session.execute('return document.querySelector("[data-status-song]").textContent');
     assert.match(status, /3\/\d+$/);
     assert.equal(await session.execute('return document.querySelectorAll("[data-slide-row][data-active]").length'), 1);
+    // The store's live slide is that third slide.
+    const store = await session.execute(
+      'const s = window.__TAVELMO_TEST__.state(); const song = s.songs.find((x) => x.id === s.selectedSongId); return { live: s.liveSlide && s.liveSlide.content, index: s.selectedSlideIndex, isLive: s.isLive, title: song && song.title, third: song && song.slides[2] && song.slides[2].content };',
+    );
+    assert.equal(store.index, 2);
+    assert.equal(store.live, store.third);
+    assert.equal(store.isLive, false);
+    assert.equal(store.title, picked);
 
     // Nothing went live: no output window, and the status bar says there is no broadcast.
     assert.equal((await session.windowHandles()).length, 1);

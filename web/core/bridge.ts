@@ -11,6 +11,8 @@ export interface BridgeTransport {
   emit(event: string, payload?: unknown): Promise<unknown>;
   emitTo(target: string, event: string, payload?: unknown): Promise<unknown>;
   readonly label: string;
+  /** True only in test builds driven by WebDriver. */
+  readonly automation?: boolean;
 }
 
 declare global {

@@ -9,7 +9,7 @@ import { AppErrorBoundary } from './AppErrorBoundary';
 import { AppRoot } from './AppRoot';
 import { listen } from './bridge';
 import { devLog, suppressNativeContextMenu } from './notices';
-import './store';
+import { useAppStore } from './store';
 import { isOutputWindow } from './windowRole';
 
 async function installOutputTeardown(root: Root): Promise<void> {
@@ -25,8 +25,16 @@ async function installOutputTeardown(root: Root): Promise<void> {
   });
 }
 
+declare global {
+  interface Window {
+    __TAVELMO_TEST__?: { state: () => unknown };
+  }
+}
+
 export function startPage(container: HTMLElement | null): void {
   installErrorRecorder();
+  // WebDriver tests read the store; only test builds driven by WebDriver say so.
+  if (window.__TAVELMO__?.automation) window.__TAVELMO_TEST__ = { state: () => useAppStore.getState() };
   suppressNativeContextMenu();
   if (!container) return;
   const root = createRoot(container);
