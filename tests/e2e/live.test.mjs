@@ -84,9 +84,12 @@ async function startDummyDisplay() {
         // The mode is already known from an earlier plug.
       }
       run('xrandr', '--output', 'DUMMY1', '--mode', '1280x720_60', '--pos', `${SECOND.x}x${SECOND.y}`);
+      // The dummy driver tells clients of the new monitor only once someone asks for the screen resources.
+      run('xrandr', '--query');
     },
     unplugSecond() {
       run('xrandr', '--output', 'DUMMY1', '--off');
+      run('xrandr', '--query');
     },
     /** Mean brightness (0 to 1) of a screen region. */
     brightness({ x, y, width, height }) {
@@ -255,7 +258,6 @@ describe('going live', () => {
 
   test(
     'accepting a newly connected monitor puts the slide on it, full screen, exactly on that monitor',
-    { todo: 'the status bar never offers the monitor plugged in while the program runs (display watch of the operator layout)' },
     async () => {
       display.plugSecond();
       const yes = await find(session, '[data-display-prompt] button', { timeoutMs: 10000 });
@@ -265,10 +267,12 @@ describe('going live', () => {
         `return window.innerWidth === ${SECOND.width} && window.innerHeight === ${SECOND.height} && window.screenX === ${SECOND.x} && window.screenY === ${SECOND.y}`,
         { timeoutMs: 10000 },
       );
-      await session.waitFor(`${outputLine}.length > 0`);
+      await session.waitFor(`return ${outputLine}.length > 0`);
       await sleep(800);
       assert.ok(display.brightness(SECOND) > 0.01, 'the second monitor shows the slide');
       await session.switchTo(main);
+      assert.deepEqual(await session.invoke('plugin:window|is_fullscreen', { label: LABEL }), { ok: true, value: true });
+      assert.deepEqual(await session.invoke('plugin:window|is_decorated', { label: LABEL }), { ok: true, value: false });
     },
   );
 
@@ -277,10 +281,13 @@ describe('going live', () => {
     await press(session, 'Escape');
     await find(session, '[data-testid="stop-live-confirm"]');
     await press(session, 'Enter');
-    await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }).then((v) => r(v === false), () => r(false)))`);
+    for (const label of [FLOATING, LABEL]) {
+      await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${label}' }).then((v) => r(v === false), () => r(false)))`);
+    }
     assert.equal(await session.execute('return !!document.querySelector("[data-status-live]")'), false);
+    assert.ok(display.brightness(SECOND) < 0.005, 'the second monitor no longer shows the slide');
     const program = session.programPid();
-    assert.ok(webProcessCount(program) >= 2, 'the parked window keeps its web process');
+    assert.ok(webProcessCount(program) >= 3, 'each parked window keeps its web process');
     // The close comes from the window manager, as the operator's click on the title bar would.
     const id = display.run('xdotool', 'search', '--onlyvisible', '--name', '^Tavelmo$').split('\n')[0];
     display.run('xdotool', 'windowactivate', '--sync', id);
