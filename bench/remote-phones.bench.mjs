@@ -57,7 +57,7 @@ async function phones(browser, url, { count = PHONES, staggerMs = 0 } = {}) {
     const context = await browser.newContext(device);
     await context.addInitScript(countSocketBytes);
     list.push(context.newPage().then(async (page) => {
-      await page.goto(url);
+      await page.goto(url, { waitUntil: 'commit', timeout: 120000 });
       return page;
     }));
     if (staggerMs) await sleep(staggerMs);
@@ -171,6 +171,7 @@ async function joinBytes(display, browser) {
       },
       db,
     );
+    console.log(`  (one full state: ${mb(size.bytes)})`);
     const pin = await program.pin();
     const started = Date.now();
     const list = await phones(browser, `${program.base}/?pin=${pin}`, { staggerMs: 1000 / PHONES });
@@ -190,7 +191,8 @@ async function joinBytes(display, browser) {
     console.log(`bytes to phones, ${PHONES} phones joining within 1 s, KJV (${size.books} books) + ${size.songs} hymns`);
     console.log(`  one full state: ${mb(size.bytes)}; full states pushed: ${pushes}; full states received by phones: ${initial}`);
     console.log(`  bytes received by all phones: ${mb(bytes)} (per phone: min ${mb(Math.min(...rx.map((r) => r.bytes)))}, max ${mb(Math.max(...rx.map((r) => r.bytes)))})`);
-    console.log(`  time to settle: ${((Date.now() - started) / 1000).toFixed(1)} s; phones still connected: ${connected.filter(Boolean).length}/${PHONES}`);
+    const settled = Date.now() - quietSince >= 3000;
+    console.log(`  time to settle: ${((Date.now() - started) / 1000).toFixed(1)} s${settled ? '' : ' (still receiving when the bench stopped waiting)'}; phones still connected: ${connected.filter(Boolean).length}/${PHONES}`);
     for (const page of list) await page.context().close();
   } finally {
     await session.close().catch(() => {});
