@@ -176,3 +176,24 @@ describe('page', () => {
     expect(replace.mock.calls).toEqual([['/?outputMode=1&presetId=a&fullscreen=1']]);
   });
 });
+
+describe('focus loss of a current-screen window', () => {
+  test.each([
+    { name: 'within 1200 ms of opening: nothing', after: 1000, sent: [] },
+    { name: 'after 1200 ms: the scene stops', after: 1300, sent: [{ key: 'Escape:stop', presetId: 'a' }] },
+  ])('$name', ({ after, sent }) => {
+    vi.useFakeTimers({ now: 10_000 });
+    const mock = createBridgeMock(() => null, 'output-a');
+    const keys: unknown[] = [];
+    mock.emitTo = async (target, event, p) => {
+      if (target === 'main' && event === 'output-key') keys.push(p);
+    };
+    setBridgeTransport(mock);
+    window.history.replaceState(null, '', '/?outputMode=1&presetId=a&fullscreen=1');
+    render(<OutputWindowApp />);
+    act(() => vi.advanceTimersByTime(after));
+    mock.fire('window://blur', null, 'output-b');
+    mock.fire('window://blur', null, 'native');
+    expect(keys).toEqual(sent);
+  });
+});
