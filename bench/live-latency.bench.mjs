@@ -37,6 +37,7 @@ const stats = (xs) => {
 };
 
 try {
+  await session.request('POST', '/timeouts', { script: (CHANGES * PACE_MS) + 60000 });
   const main = (await session.windowHandles())[0];
   await session.waitFor('return document.querySelectorAll("[data-song-id]").length > 0', { timeoutMs: 30000 });
   // A hymn with at least two slides, its first slide selected, then live.
