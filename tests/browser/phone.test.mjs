@@ -111,6 +111,40 @@ describe('phone page against the real server', () => {
     await program.session.waitFor('return window.__cmds.some((c) => c.cmd === "stop-live")');
   });
 
+  test('search: Arabic forms fold, songs before verses, one verse per chapter, at most 25, clear leaves no late results', async () => {
+    const { page } = phone;
+    const many = Array.from({ length: 22 }, (_, i) => ({ id: `n${i}`, title: `ترنيمة ${i}`, artist: null, slides: [{ id: 'a', content: `سطر\nإلى الأبد نُسبِّح ${i}` }] }));
+    const chapters = Array.from({ length: 5 }, (_, c) => ({ chapter: c + 1, verses: [{ verse: 1, text: 'إلى الأبد' }, { verse: 2, text: 'الى الابد ايضا' }] }));
+    await push({ type: 'initial', songs: many, bibleBooks: [{ id: 'PSA', name: 'المزامير', chapters }], screenMode: 'current', isLive: false, activeSongId: null, activeSlideIndex: -1, fontAuto: true });
+    // Back from the Bible pane and the opened song to the song list.
+    await page.click('#tab-songs');
+    assert.equal(await page.textContent('#sc'), 'لا توجد شرائح');
+    await page.click('#songsBack');
+    await page.waitForSelector('#sc .row');
+    // Typed without hamza and diacritics; the lines carry both.
+    await page.fill('#gq', 'الى الابد نسبح');
+    await page.waitForSelector('#pane-search .row');
+    assert.equal(await page.locator('#pane-search .row').count(), 22);
+    assert.equal(await page.locator('#pane-search .row .sub').first().textContent(), 'إلى الأبد نُسبِّح 0');
+    await page.fill('#gq', 'الى الابد');
+    await page.waitForFunction(() => document.querySelectorAll('#pane-search .row').length === 25);
+    const titles = await page.locator('#pane-search .row .title').allTextContents();
+    assert.deepEqual(titles.slice(22), ['المزامير 1:1', 'المزامير 2:1', 'المزامير 3:1']);
+    await page.click('#tab-bible');
+    await page.waitForFunction(() => document.querySelectorAll('#pane-search .row').length === 5);
+    // Typing then clearing at once: the pending search never shows.
+    await page.click('#qclear');
+    await page.fill('#gq', 'ترنيمة 1');
+    await page.click('#qclear');
+    await sleep(400);
+    assert.equal(await page.evaluate(() => document.getElementById('pane-search').classList.contains('hidden')), true);
+    // A query of diacritics only is empty: the browse pane shows.
+    await page.fill('#gq', '\u064E\u0651');
+    await sleep(100);
+    assert.equal(await page.evaluate(() => document.getElementById('pane-search').classList.contains('hidden')), true);
+    await page.click('#qclear');
+  });
+
   test('PIN gate: nothing stored, malformed and wrong PINs', async () => {
     const fresh = await openPhone(`${program.base}/`);
     phones.push(fresh);
