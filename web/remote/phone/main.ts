@@ -83,8 +83,10 @@ const MUSIC = ['M9 18V5l12-2v13', 'M6 21a3 3 0 1 0 0-6 3 3 0 0 0 0 6z', 'M18 19a
 const BOOK = ['M4 19.5A2.5 2.5 0 0 1 6.5 17H20', 'M6.5 2H20v20H6.5A2.5 2.5 0 0 1 4 19.5v-15A2.5 2.5 0 0 1 6.5 2z'];
 const CHEVRON_LEFT = ['m15 18-6-6 6-6'];
 
+// Older phone browsers lack replaceChildren.
 function fill(box: HTMLElement, ...children: Node[]): void {
-  box.replaceChildren(...children);
+  while (box.firstChild) box.removeChild(box.firstChild);
+  for (const child of children) box.appendChild(child);
 }
 
 function waiting(text: string): HTMLElement {
