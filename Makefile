@@ -25,6 +25,7 @@ setup:
 frontend:
 	@if [ -f content/build.mjs ]; then node content/build.mjs; fi
 	@if [ -x content/media/build-media.sh ]; then content/media/build-media.sh; fi
+	node web/remote/phone/build.mjs
 	npx vite build --logLevel warn
 
 native:

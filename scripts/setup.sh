@@ -14,6 +14,8 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-libav
   # built-in content and media, made at build time
   sword-text-kjv diatheke ffmpeg imagemagick
+  # the phone page's TrueType faces, made from the shipped WOFF2 files
+  python3 python3-fonttools python3-brotli
   # tests: a display, a session bus, WebDriver for WebKitGTK, a browser, a window manager
   xvfb xauth x11-utils dbus-x11 webkit2gtk-driver xdotool chromium openbox at-spi2-core
 )
