@@ -7,7 +7,7 @@ import { resetSlideStepGateForTests } from '../library/libraryActions';
 import { liveMenuState, menuCommandId, runMenuCommand } from './liveMenu';
 import { clearNumberJump, handleNumberKey, numberJumpStore, verseNumberFromSlideId } from './numberJump';
 import { connectedMonitorsFrom } from './liveSlice';
-import { presetCanvasSize, withSafeSceneIds, type OutputPreset } from './outputPreset';
+import { isExclusiveTarget, presetCanvasSize, screenTargetLabel, withSafeSceneIds, type OutputPreset } from './outputPreset';
 import { stopLiveForPreset } from './stopLive';
 
 const initial = useAppStore.getState();
@@ -276,6 +276,18 @@ describe('scenes: displays, canvas, stored ids', () => {
     const monitors = [{ id: 'monitor:0', label: 'x', width: 1280, height: 1024, x: 0, y: 0, scaleFactor: 1 }];
     const s = presetCanvasSize(preset, monitors, { width: 1440, height: 900 });
     expect([s.width, s.height]).toEqual(size);
+  });
+
+  test.each([
+    { target: 'current-screen', label: 'الشاشة الحالية', exclusive: true },
+    { target: 'external-window', label: 'نافذة عائمة', exclusive: false },
+    { target: 'monitor:0', label: 'Hall', exclusive: true },
+    { target: 'monitor:5', label: 'شاشة غير متصلة', exclusive: true },
+    { target: 'none', label: 'بدون عرض', exclusive: false },
+  ])('target $target', ({ target, label, exclusive }) => {
+    const monitors = [{ id: 'monitor:0', label: 'Hall', width: 1, height: 1, x: 0, y: 0, scaleFactor: 1 }];
+    expect(screenTargetLabel(target, monitors)).toBe(label);
+    expect(isExclusiveTarget(target)).toBe(exclusive);
   });
 
   test('stored scenes with unsafe or repeated ids get fresh ids and the active scene follows', () => {

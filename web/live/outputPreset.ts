@@ -109,3 +109,34 @@ export function withSafeSceneIds<P extends { id?: unknown }>(
   });
   return { presets: out, renamed };
 }
+
+export interface ScreenTargetEntry {
+  id: string;
+  label: string;
+  /** lucide-react icon name. */
+  icon: string;
+  exclusive: boolean;
+  hint?: string;
+}
+
+/** The fixed screen targets in menu order; each connected display follows them as "monitor:" + n. */
+export const SCREEN_TARGETS: readonly ScreenTargetEntry[] = [
+  { id: 'none', label: 'بدون عرض', icon: 'MonitorOff', exclusive: false },
+  { id: 'current-screen', label: 'الشاشة الحالية', icon: 'Monitor', exclusive: true },
+  { id: 'external-window', label: 'نافذة عائمة', icon: 'Globe', exclusive: false },
+  {
+    id: REMOTE_SCREEN_TARGET,
+    label: 'شاشة عن بُعد',
+    icon: 'Cast',
+    exclusive: true,
+    hint: 'تلفزيون أو بروجكتور — عبر الإنترنت من أي جهاز',
+  },
+];
+
+export function screenTargetLabel(target: string, monitors: readonly ConnectedMonitor[]): string {
+  return SCREEN_TARGETS.find((t) => t.id === target)?.label ?? monitors.find((m) => m.id === target)?.label ?? 'شاشة غير متصلة';
+}
+
+export function screenTargetIcon(target: string): string {
+  return SCREEN_TARGETS.find((t) => t.id === target)?.icon ?? 'TvMinimal';
+}
