@@ -276,18 +276,31 @@ describe('going live', () => {
     },
   );
 
+  test('removing the live monitor scene tears its window down and one web process ends', async () => {
+    await session.switchTo(main);
+    const program = session.programPid();
+    const before = webProcessCount(program);
+    // No view removes scenes yet; the store action is what the screens panel will call.
+    await session.execute(`window.__TAVELMO_TEST__.state().removeOutputPreset('pr-main')`);
+    await session.waitFor(
+      `return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|get_all_windows').then((l) => r(!l.includes('${LABEL}')), () => r(false)))`,
+      { timeoutMs: 5000 },
+    );
+    for (let i = 0; i < 50 && webProcessCount(program) !== before - 1; i += 1) await sleep(100);
+    assert.equal(webProcessCount(program), before - 1);
+    assert.ok(display.brightness(SECOND) < 0.005, 'the second monitor no longer shows the slide');
+    assert.ok(await session.execute('return !!document.querySelector("[data-status-live]")'), 'the floating scene is still live');
+  });
+
   test('with every scene stopped, closing the operator window destroys the parked windows and ends the program', async () => {
     await session.switchTo(main);
     await press(session, 'Escape');
     await find(session, '[data-testid="stop-live-confirm"]');
     await press(session, 'Enter');
-    for (const label of [FLOATING, LABEL]) {
-      await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${label}' }).then((v) => r(v === false), () => r(false)))`);
-    }
+    await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }).then((v) => r(v === false), () => r(false)))`);
     assert.equal(await session.execute('return !!document.querySelector("[data-status-live]")'), false);
-    assert.ok(display.brightness(SECOND) < 0.005, 'the second monitor no longer shows the slide');
     const program = session.programPid();
-    assert.ok(webProcessCount(program) >= 3, 'each parked window keeps its web process');
+    assert.ok(webProcessCount(program) >= 2, 'the parked window keeps its web process');
     // The close comes from the window manager, as the operator's click on the title bar would.
     const id = display.run('xdotool', 'search', '--onlyvisible', '--name', '^Tavelmo$').split('\n')[0];
     display.run('xdotool', 'windowactivate', '--sync', id);
