@@ -153,6 +153,8 @@ export function OutputWindowApp() {
   const query = useMemo(() => readOutputQuery(window.location.search), []);
   const { presetId, kind } = query;
   const [payload, setPayload] = useState<LiveContentPayload>(INITIAL_PAYLOAD);
+  // Messages arrive in order; each is judged against the one before it, not a render later.
+  const payloadRef = useRef<LiveContentPayload>(INITIAL_PAYLOAD);
   const [parked, setParked] = useState(query.parked);
   const [pageScale, setPageScale] = useState(1);
   const [inFullscreen, setInFullscreen] = useState(false);
@@ -178,18 +180,18 @@ export function OutputWindowApp() {
       stops.push(
         listen('live-content', ({ payload: message, source }) => {
           if (!fromDriver(source)) return;
-          setPayload((previous) => {
-            const next = acceptLiveContent(previous, message, presetId);
-            if (!next) return previous;
-            leavePark();
-            return next;
-          });
+          const next = acceptLiveContent(payloadRef.current, message, presetId);
+          if (!next) return;
+          payloadRef.current = next;
+          leavePark();
+          setPayload(next);
         }),
         listen('output-park', ({ source }) => {
           if (!fromDriver(source)) return;
           parkedRef.current = true;
           setParked(true);
-          setPayload((p) => ({ ...p, content: '', isBlank: true }));
+          payloadRef.current = { ...payloadRef.current, content: '', isBlank: true };
+          setPayload(payloadRef.current);
           const params = new URLSearchParams(window.location.search);
           if (params.get('parked') !== '1') {
             params.set('parked', '1');
