@@ -18,6 +18,8 @@ packages=(
   python3 python3-fonttools python3-brotli
   # tests: a display, a session bus, WebDriver for WebKitGTK, a browser, a window manager
   xvfb xauth x11-utils dbus-x11 webkit2gtk-driver xdotool chromium openbox at-spi2-core
+  # two monitors for the going-live tests: Xorg with the dummy driver, and xrandr
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 missing=()

@@ -12,14 +12,16 @@ import { devLog, suppressNativeContextMenu } from './notices';
 import { useAppStore } from './store';
 import { isOutputWindow } from './windowRole';
 
-async function installOutputTeardown(root: Root): Promise<void> {
+export async function installOutputTeardown(root: Pick<Root, 'unmount'>): Promise<void> {
   let teardownOutputPage: (unmount: () => void) => void;
   try {
     ({ teardownOutputPage } = await import('../output/outputTeardown'));
   } catch {
     return;
   }
-  listen('output-teardown', () => {
+  listen('output-teardown', ({ source }) => {
+    // Only the operator window or the native side may empty an output window.
+    if (source !== 'main' && source !== 'native') return;
     devLog(`teardown received in ${location.search}`);
     teardownOutputPage(() => root.unmount());
   });
