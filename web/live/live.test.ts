@@ -7,21 +7,12 @@ import { resetSlideStepGateForTests } from '../library/libraryActions';
 import { liveMenuState, menuCommandId, runMenuCommand } from './liveMenu';
 import { clearNumberJump, handleNumberKey, numberJumpStore, verseNumberFromSlideId } from './numberJump';
 import { connectedMonitorsFrom } from './liveSlice';
-import { isExclusiveTarget, presetCanvasSize, screenTargetLabel, withSafeSceneIds, type OutputPreset } from './outputPreset';
+import { isExclusiveTarget, presetCanvasSize, screenTargetLabel, withSafeSceneIds } from './outputPreset';
 import { stopLiveForPreset } from './stopLive';
+import { makeScene as scene } from './testing/scenes';
 
 const initial = useAppStore.getState();
 
-const scene = (id: string, extra: Partial<OutputPreset> = {}): OutputPreset => ({
-  id,
-  name: id,
-  screenTarget: 'external-window',
-  isLive: false,
-  templateId: null,
-  layerVisibility: {},
-  screenMode: 'current',
-  ...extra,
-});
 
 const song = (n: number, choruses: number[] = []): Song =>
   ({

@@ -9,24 +9,14 @@ import type { Song } from '../library/types';
 import { useLiveMenuBridge } from './liveMenu';
 import { NumberJumpIndicator } from './NumberJumpIndicator';
 import { handleNumberKey, numberJumpStore } from './numberJump';
-import type { OutputPreset } from './outputPreset';
 import { requestStopLive } from './stopLive';
 import { StopLiveConfirmHost } from './StopLiveConfirm';
 import { useGlobalShortcuts } from './useGlobalShortcuts';
+import { makeScene as scene } from './testing/scenes';
 
 const initial = useAppStore.getState();
 const state = () => useAppStore.getState();
 
-const scene = (id: string, extra: Partial<OutputPreset> = {}): OutputPreset => ({
-  id,
-  name: id,
-  screenTarget: 'external-window',
-  isLive: false,
-  templateId: null,
-  layerVisibility: {},
-  screenMode: 'current',
-  ...extra,
-});
 
 const song = {
   id: 's1',

@@ -4,23 +4,13 @@ import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { setBridgeTransport } from '../core/bridge';
 import { createBridgeMock, type BridgeMock } from '../core/bridgeMock';
 import { useAppStore, type AppState } from '../core/store';
-import type { OutputPreset } from '../live/outputPreset';
 import type { BibleBook, Song } from '../library/types';
 import { useRemoteSync } from './useRemoteSync';
+import { makeScene as scene } from '../live/testing/scenes';
 
 const initial = useAppStore.getState();
 const state = () => useAppStore.getState();
 
-const scene = (id: string, extra: Partial<OutputPreset> = {}): OutputPreset => ({
-  id,
-  name: id,
-  screenTarget: 'external-window',
-  isLive: false,
-  templateId: null,
-  layerVisibility: {},
-  screenMode: 'current',
-  ...extra,
-});
 
 const songs: Song[] = [
   { id: 'h1', title: 'Hymn "one"', tags: [], artist: 'A', slides: [{ id: 'h1-0', content: 'l1\nl2', slideType: 'verse' }, { id: 'h1-1', content: 'l3' }] },
