@@ -121,4 +121,34 @@ describe('app-data files in the program', { skip: !canRun && `no program at ${PR
       }
     }
   });
+
+  test('killing the program during a burst of saves leaves one of the written states', async () => {
+    const themes = ['dark', 'light', 'stage'];
+    for (let run = 0; run < 3; run += 1) {
+      const { sandbox, folder } = sandboxWith({});
+      const session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
+      try {
+        await waitUntil(() => session.execute('return !!window.__TAVELMO_TEST__ && window.__TAVELMO_TEST__.state().persistedLoaded'));
+        const pid = session.programPid();
+        // Autosave writes 400 ms after the last change: changes 380–480 ms apart keep
+        // saves starting while the next change lands.
+        await session.execute(
+          `const themes = arguments[0]; let i = 0;
+           const next = () => { window.__TAVELMO_TEST__.state().setTheme(themes[i++ % themes.length]); setTimeout(next, 380 + Math.random() * 100); };
+           next();`,
+          [themes],
+        );
+        await waitUntil(() => existsSync(join(folder, 'settings.json')));
+        await sleep(Math.random() * 2000);
+        process.kill(pid, 'SIGKILL');
+        await sleep(200);
+        const text = readFileSync(join(folder, 'settings.json'), 'utf8');
+        const saved = JSON.parse(text);
+        assert.ok(themes.includes(saved.theme), `run ${run}: ${saved.theme}`);
+        assert.equal(saved.version, 1);
+      } finally {
+        await session.close();
+      }
+    }
+  });
 });
