@@ -1,0 +1,114 @@
+// A long run of slide changes in the real program (automation build): the
+// key-press-to-output latency of the first and of the last few hundred
+// changes, and the memory (PSS) of the program and of each of its child
+// processes before and after, with the growth in percent. Figures only.
+//
+// The scene is a floating output window with the "none" transition, so the
+// changes can follow each other as fast as the output shows them; the frame
+// recorder on the output runs only during the measured windows, so its own
+// records do not count as growth.
+//
+// Run: node bench/live-endurance.bench.mjs [changes] [builtin|liturgy] [pace ms] [window]
+// (defaults 10000, builtin, 50, 300; after `make build AUTOMATION=1`).
+import { sleep } from '../tests/e2e/lib/harness.mjs';
+import { childProcesses, describeTemplate, frameIntervals, latencies, pressKeys, pssKiB, startLive, startRecorder, stats, takeFrames } from './live-latency.bench.mjs';
+
+const CHANGES = Number(process.argv[2] ?? 10000);
+const TEMPLATE = process.argv[3] ?? 'builtin';
+const PACE_MS = Number(process.argv[4] ?? 50); // the store accepts a step every 40 ms at most
+const WINDOW = Number(process.argv[5] ?? 300);
+const CHUNK = 1000; // presses per script call, well inside the driver's reply time
+const TRANSITION = 'none';
+if (!['builtin', 'liturgy'].includes(TEMPLATE)) throw new Error(`template must be builtin or liturgy, not ${TEMPLATE}`);
+if (CHANGES < 2 * WINDOW) throw new Error('changes must be at least twice the window');
+
+const live = await startLive({ transition: TRANSITION, template: TEMPLATE, scriptTimeoutMs: CHUNK * PACE_MS * 3 + 60000 });
+const { session, main, output, display, program } = live;
+
+const roleOf = (p) => {
+  if (p.pid === program) return 'program';
+  if (p.comm.startsWith('WebKitNetwork')) return 'network process';
+  if (live.outputProcesses.includes(p.pid)) return 'web process of the output window';
+  if (p.comm.startsWith('WebKitWebProces')) return 'web process of the operator window';
+  return p.comm;
+};
+
+/** PSS of the program and each child, the median of three readings a second apart. */
+async function memory() {
+  const readings = [];
+  for (let i = 0; i < 3; i += 1) {
+    if (i > 0) await sleep(1000);
+    const procs = [{ pid: program, comm: 'tavelmo' }, ...childProcesses(program)];
+    const row = new Map();
+    for (const p of procs) {
+      try {
+        row.set(p.pid, { role: roleOf(p), pss: pssKiB(p.pid) });
+      } catch {
+        // ended between the listing and the reading
+      }
+    }
+    readings.push(row);
+  }
+  const out = new Map();
+  for (const [pid, { role }] of readings[readings.length - 1]) {
+    const values = readings.map((r) => r.get(pid)?.pss).filter((v) => v !== undefined).sort((a, b) => a - b);
+    out.set(pid, { role, pss: values[Math.floor(values.length / 2)] });
+  }
+  return out;
+}
+
+const measured = async (offset) => {
+  await startRecorder(session, output, main);
+  const presses = await pressKeys(session, WINDOW, PACE_MS, offset);
+  await sleep(300);
+  const frames = await takeFrames(session, output, main);
+  return { ...latencies(presses, frames), frames: frameIntervals(frames), span: (presses[presses.length - 1] - presses[0]) / (presses.length - 1) };
+};
+
+try {
+  console.log(`live endurance, floating output, transition "${TRANSITION}", ${CHANGES} slide changes, ${PACE_MS} ms apart`);
+  console.log(`  shown: ${describeTemplate(TEMPLATE)}`);
+  await sleep(3000);
+  const before = await memory();
+  const started = Date.now();
+
+  const firstWindow = await measured(0);
+  const warmed = await memory();
+  let done = WINDOW;
+  const middle = CHANGES - 2 * WINDOW;
+  while (done < WINDOW + middle) {
+    const n = Math.min(CHUNK, WINDOW + middle - done);
+    await pressKeys(session, n, PACE_MS, done);
+    done += n;
+    console.log(`  … ${done} changes, ${((Date.now() - started) / 1000).toFixed(0)} s`);
+  }
+  const lastWindow = await measured(done);
+  done += WINDOW;
+  const seconds = (Date.now() - started) / 1000;
+  await sleep(3000);
+  const after = await memory();
+
+  const row = (name, w) => [
+    `  ${name}:`,
+    `    key press to the first changed output frame: ${stats(w.first)}`,
+    `    key press to the new text complete: ${stats(w.complete)}; presses without a complete frame before the next press: ${w.missed}`,
+    `    output frame intervals: ${w.frames}; mean press interval ${w.span.toFixed(1)} ms`,
+  ].join('\n');
+  console.log(`  ${done} changes in ${seconds.toFixed(0)} s`);
+  console.log(row(`changes 1–${WINDOW}`, firstWindow));
+  console.log(row(`changes ${done - WINDOW + 1}–${done}`, lastWindow));
+  console.log(`  memory (PSS, median of three readings): before the first change, after the first ${WINDOW} changes, 3 s after the last; growth of the end over each`);
+  console.log(`    ${'process'.padEnd(36)} ${'pid'.padStart(7)} ${'before'.padStart(10)} ${`after ${WINDOW}`.padStart(10)} ${'end'.padStart(10)} ${'growth'.padStart(8)} ${`over ${WINDOW}`.padStart(8)}`);
+  const pids = new Set([...before.keys(), ...after.keys()]);
+  const kib = (v) => (v === undefined ? '—' : `${(v / 1024).toFixed(1)} MiB`);
+  const pct = (from, to) => (from && to ? `${(((to.pss - from.pss) / from.pss) * 100).toFixed(1)} %` : '—');
+  for (const pid of pids) {
+    const b = before.get(pid);
+    const w = warmed.get(pid);
+    const a = after.get(pid);
+    console.log(`    ${(a ?? b).role.padEnd(36)} ${String(pid).padStart(7)} ${kib(b?.pss).padStart(10)} ${kib(w?.pss).padStart(10)} ${kib(a?.pss).padStart(10)} ${pct(b, a).padStart(8)} ${pct(w, a).padStart(8)}`);
+  }
+} finally {
+  await session.close();
+  await display.stop();
+}
