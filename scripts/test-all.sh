@@ -54,7 +54,8 @@ run_node_lane() {  # lane dir
   node --test --test-reporter=tap --test-concurrency="${TAVELMO_TEST_CONCURRENCY:-4}" "${files[@]}" > "$logs/$lane.tap" 2>&1
   local status=$?
   grep -E '^(not ok|ok|# (pass|fail|skip))' "$logs/$lane.tap" | grep -v '^ok' | sed "s/^/[$lane] /"
-  grep -E '^not ok' -A 30 "$logs/$lane.tap" | head -200
+  # Every failing test, nested ones included, with its error.
+  grep -E '^ *not ok' -A 14 "$logs/$lane.tap" | grep -v -E '^ +at |^ +(async |process\.)' | head -300
   local passed failed
   passed=$(grep -E '^# pass [0-9]+' "$logs/$lane.tap" | tail -1 | awk '{print $3}')
   failed=$(grep -E '^# fail [0-9]+' "$logs/$lane.tap" | tail -1 | awk '{print $3}')

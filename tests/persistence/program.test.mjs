@@ -54,11 +54,17 @@ describe('app-data files in the program', { skip: !canRun && `no program at ${PR
       const copy = await waitUntil(() => readdirSync(folder).find((name) => /^settings\.corrupt-\d+\.json$/.test(name)));
       assert.equal(readFileSync(join(folder, copy), 'utf8'), damaged);
       await waitUntil(async () => (await documentClass(session)) === 'theme-dark font-scale-md');
-      await sleep(1500); // longer than any autosave delay
       // Loading the templates and media counts as a change, so the autosave
       // writes the files again: the loaded content, and defaults in place of
       // the damaged settings, whose text is in the copy.
-      const settings = JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8'));
+      const parsed = () => {
+        try {
+          return JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8'));
+        } catch {
+          return null;
+        }
+      };
+      const settings = await waitUntil(parsed);
       assert.equal(settings.theme, 'dark');
       assert.deepEqual(settings.templates, []);
       for (const [name, text] of Object.entries(others)) {
