@@ -10,6 +10,9 @@
 //
 // Run: node bench/live-endurance.bench.mjs [changes] [builtin|liturgy] [pace ms] [window]
 // (defaults 10000, builtin, 50, 300; after `make build AUTOMATION=1`).
+import { readFileSync } from 'node:fs';
+import { basename } from 'node:path';
+
 import { sleep } from '../tests/e2e/lib/harness.mjs';
 import { childProcesses, describeTemplate, frameIntervals, latencies, pressKeys, pssKiB, startLive, startRecorder, stats, takeFrames } from './live-latency.bench.mjs';
 
@@ -57,6 +60,22 @@ async function memory() {
   return out;
 }
 
+/** PSS in KiB of a process by kind of mapping: the named file or area, anonymous memory as "[anonymous]". */
+function pssByMapping(pid) {
+  const sums = new Map();
+  let name = '';
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      name = head[1] === '' ? '[anonymous]' : head[1].startsWith('/') ? basename(head[1]) : head[1].replace(/ \(deleted\)$/, '');
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+) kB/.exec(line);
+    if (pss) sums.set(name, (sums.get(name) ?? 0) + Number(pss[1]));
+  }
+  return sums;
+}
+
 const measured = async (offset) => {
   await startRecorder(session, output, main);
   const presses = await pressKeys(session, WINDOW, PACE_MS, offset);
@@ -70,6 +89,8 @@ try {
   console.log(`  shown: ${describeTemplate(TEMPLATE)}`);
   await sleep(3000);
   const before = await memory();
+  const webPids = [...before.entries()].filter(([, v]) => v.role.startsWith('web process')).map(([pid]) => pid);
+  const mappingsBefore = new Map(webPids.map((pid) => [pid, pssByMapping(pid)]));
   const started = Date.now();
 
   const firstWindow = await measured(0);
@@ -80,13 +101,25 @@ try {
     const n = Math.min(CHUNK, WINDOW + middle - done);
     await pressKeys(session, n, PACE_MS, done);
     done += n;
-    console.log(`  … ${done} changes, ${((Date.now() - started) / 1000).toFixed(0)} s`);
+    // One quick reading per chunk shows whether a growth levels off or keeps climbing.
+    const trend = [{ pid: program, comm: 'tavelmo' }, ...childProcesses(program)]
+      .map((p) => {
+        try {
+          return `${roleOf(p).replace('web process of the ', '')} ${(pssKiB(p.pid) / 1024).toFixed(1)}`;
+        } catch {
+          return null;
+        }
+      })
+      .filter(Boolean)
+      .join(', ');
+    console.log(`  … ${done} changes, ${((Date.now() - started) / 1000).toFixed(0)} s; PSS MiB: ${trend}`);
   }
   const lastWindow = await measured(done);
   done += WINDOW;
   const seconds = (Date.now() - started) / 1000;
   await sleep(3000);
   const after = await memory();
+  const mappingsAfter = new Map(webPids.map((pid) => [pid, pssByMapping(pid)]));
 
   const row = (name, w) => [
     `  ${name}:`,
@@ -107,6 +140,17 @@ try {
     const w = warmed.get(pid);
     const a = after.get(pid);
     console.log(`    ${(a ?? b).role.padEnd(36)} ${String(pid).padStart(7)} ${kib(b?.pss).padStart(10)} ${kib(w?.pss).padStart(10)} ${kib(a?.pss).padStart(10)} ${pct(b, a).padStart(8)} ${pct(w, a).padStart(8)}`);
+  }
+  // Where a web process grew: the mapping kinds with the largest growth.
+  for (const pid of webPids) {
+    const b = mappingsBefore.get(pid);
+    const a = mappingsAfter.get(pid);
+    const rows = [...new Set([...b.keys(), ...a.keys()])]
+      .map((k) => [k, (a.get(k) ?? 0) - (b.get(k) ?? 0), b.get(k) ?? 0, a.get(k) ?? 0])
+      .sort((x, y) => y[1] - x[1])
+      .slice(0, 4)
+      .map(([k, d, from, to]) => `${k} ${(from / 1024).toFixed(1)} → ${(to / 1024).toFixed(1)} MiB (${d >= 0 ? '+' : ''}${(d / 1024).toFixed(1)})`);
+    console.log(`  largest growth in the ${before.get(pid).role}: ${rows.join('; ')}`);
   }
 } finally {
   await session.close();
