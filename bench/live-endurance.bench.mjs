@@ -120,6 +120,10 @@ try {
   await sleep(3000);
   const after = await memory();
   const mappingsAfter = new Map(webPids.map((pid) => [pid, pssByMapping(pid)]));
+  // Garbage the engines have not yet collected or returned counts in the end reading; a reading after
+  // half a minute of quiet tells that apart from memory that stays.
+  await sleep(30000);
+  const idle = await memory();
 
   const row = (name, w) => [
     `  ${name}:`,
@@ -130,8 +134,8 @@ try {
   console.log(`  ${done} changes in ${seconds.toFixed(0)} s`);
   console.log(row(`changes 1–${WINDOW}`, firstWindow));
   console.log(row(`changes ${done - WINDOW + 1}–${done}`, lastWindow));
-  console.log(`  memory (PSS, median of three readings): before the first change, after the first ${WINDOW} changes, 3 s after the last; growth of the end over each`);
-  console.log(`    ${'process'.padEnd(36)} ${'pid'.padStart(7)} ${'before'.padStart(10)} ${`after ${WINDOW}`.padStart(10)} ${'end'.padStart(10)} ${'growth'.padStart(8)} ${`over ${WINDOW}`.padStart(8)}`);
+  console.log(`  memory (PSS, median of three readings): before the first change, after the first ${WINDOW} changes, 3 s after the last; growth of the end over each; and after 30 s more without changes`);
+  console.log(`    ${'process'.padEnd(36)} ${'pid'.padStart(7)} ${'before'.padStart(10)} ${`after ${WINDOW}`.padStart(10)} ${'end'.padStart(10)} ${'growth'.padStart(8)} ${`over ${WINDOW}`.padStart(8)} ${'idle 30 s'.padStart(10)} ${'growth'.padStart(8)}`);
   const pids = new Set([...before.keys(), ...after.keys()]);
   const kib = (v) => (v === undefined ? '—' : `${(v / 1024).toFixed(1)} MiB`);
   const pct = (from, to) => (from && to ? `${(((to.pss - from.pss) / from.pss) * 100).toFixed(1)} %` : '—');
@@ -139,7 +143,8 @@ try {
     const b = before.get(pid);
     const w = warmed.get(pid);
     const a = after.get(pid);
-    console.log(`    ${(a ?? b).role.padEnd(36)} ${String(pid).padStart(7)} ${kib(b?.pss).padStart(10)} ${kib(w?.pss).padStart(10)} ${kib(a?.pss).padStart(10)} ${pct(b, a).padStart(8)} ${pct(w, a).padStart(8)}`);
+    const q = idle.get(pid);
+    console.log(`    ${(a ?? b).role.padEnd(36)} ${String(pid).padStart(7)} ${kib(b?.pss).padStart(10)} ${kib(w?.pss).padStart(10)} ${kib(a?.pss).padStart(10)} ${pct(b, a).padStart(8)} ${pct(w, a).padStart(8)} ${kib(q?.pss).padStart(10)} ${pct(b, q).padStart(8)}`);
   }
   // Where a web process grew: the mapping kinds with the largest growth.
   for (const pid of webPids) {
