@@ -81,12 +81,15 @@ describe('output windows', () => {
     await withProgram(async (session, display) => {
       await session.execute(RECORD, [['output-close-requested']]);
       await openOutput(session, 'output-pr-a', { title: 'output-a' });
-      const id = display.xdotool('search', '--onlyvisible', '--name', '^output-a$');
-      display.xdotool('windowactivate', '--sync', id);
       // Only refused here: the operator page, not the native side, decides.
       const refused = await session.invoke('close_output_window', { label: 'output-pr-a' });
       assert.match(refused.error, /only the operator window/);
+      // Back on "main" first (switching may move the focus), then the output window's close.
       await session.switchToLabel('main');
+      const id = display.xdotool('search', '--onlyvisible', '--name', '^output-a$');
+      display.xdotool('windowactivate', '--sync', id);
+      await sleep(200);
+      assert.equal(display.xdotool('getactivewindow'), id);
       display.xdotool('key', '--clearmodifiers', 'alt+F4');
       await session.waitFor('return window.__events.length === 1');
       assert.deepEqual(await session.execute('return window.__events'), [['output-close-requested', 'output-pr-a', 'native']]);
