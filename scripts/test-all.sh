@@ -46,12 +46,12 @@ read -r passed failed < <(node -e '
   catch { console.log(0, 0); }' "$logs/vitest.json")
 count_or_fail vitest "$status" "$passed" "$failed"
 
-run_node_lane() {  # lane dir
-  local lane=$1 dir=$2
+run_node_lane() {  # lane dir [concurrency]
+  local lane=$1 dir=$2 concurrency=${3:-${TAVELMO_TEST_CONCURRENCY:-4}}
   mapfile -t files < <(find $dir -name '*.test.mjs' -not -path '*/lib/*' 2>/dev/null | sort)
   if ((${#files[@]} == 0)); then return; fi
   echo "== $lane (${#files[@]} files)"
-  node --test --test-reporter=tap --test-concurrency="${TAVELMO_TEST_CONCURRENCY:-4}" "${files[@]}" > "$logs/$lane.tap" 2>&1
+  node --test --test-reporter=tap --test-concurrency="$concurrency" "${files[@]}" > "$logs/$lane.tap" 2>&1
   local status=$?
   grep -E '^(not ok|ok|# (pass|fail|skip))' "$logs/$lane.tap" | grep -v '^ok' | sed "s/^/[$lane] /"
   # Every failing test, nested ones included, with its error.
@@ -64,7 +64,9 @@ run_node_lane() {  # lane dir
 
 run_node_lane browser tests/browser
 run_node_lane e2e tests/e2e
-run_node_lane node "tests/node tests/persistence"
+# One file at a time: the crash-safety harness loads every core, and the
+# whole-program checks beside it time a close against a 400 ms autosave.
+run_node_lane node "tests/node tests/persistence" 1
 
 echo
 cat "$logs/summary"
