@@ -389,6 +389,15 @@ describe('autosave', () => {
     expect(writesOf(SETTINGS_FILE)).toHaveLength(1);
   });
 
+  test('closing while the autosave is still writing waits for that write', async () => {
+    await loaded();
+    useAppStore.getState().setTheme('light');
+    // The quiet time ends and the write starts, but none of its steps has run yet.
+    vi.advanceTimersByTime(400);
+    await autosave!.flush();
+    expect(stored(SETTINGS_FILE).theme).toBe('light');
+  });
+
   test('closing with the template editor open writes the edits as ending the edit would', async () => {
     await loaded({ [TEMPLATES_FILE]: { version: 1, templates: [template('tpl-1')] } });
     useAppStore.setState({ editingTemplateId: 'tpl-1' });

@@ -147,14 +147,20 @@ export function installAutosave(store: AppStore): Autosave {
   let settingsTimer: ReturnType<typeof setTimeout> | null = null;
   let mediaTimer: ReturnType<typeof setTimeout> | null = null;
   let forceTemplates = false;
+  // Writes that have started and not finished: a close must wait for them too,
+  // or the window can go while the last change is half written.
+  const inFlight = new Set<Promise<unknown>>();
+  const track = <T,>(write: Promise<T>): Promise<T> => {
+    inFlight.add(write);
+    void write.finally(() => inFlight.delete(write)).catch(() => undefined);
+    return write;
+  };
 
   const writeSettings = (force: boolean) =>
-    persistAppSettings(store.getState, force).catch((error) =>
-      console.warn('[persistence] could not save settings', error),
-    );
+    track(persistAppSettings(store.getState, force).catch((error) => console.warn('[persistence] could not save settings', error)));
   const writeMedia = () => {
     const { mediaFiles, mediaFolders } = store.getState();
-    return saveMedia(mediaFiles, mediaFolders);
+    return track(saveMedia(mediaFiles, mediaFolders));
   };
 
   const unsubscribe = store.subscribe((state, prev) => {
@@ -211,6 +217,7 @@ export function installAutosave(store: AppStore): Autosave {
         mediaTimer = null;
         work.push(writeMedia());
       }
+      work.push(...inFlight);
       await Promise.allSettled(work);
     },
     dispose() {
