@@ -1,7 +1,7 @@
 // The page inside every output window. Its whole state is the last
 // "live-content" message, drawn full screen at the scene's canvas size and
 // scaled to the window; keys go back to the operator window.
-import { AnimatePresence, motion, type Variants } from 'framer-motion';
+import { AnimatePresence, motion } from 'framer-motion';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 
 import { currentLabel, emit, emitTo, invoke, listen } from '../core/bridge';
@@ -24,18 +24,20 @@ import {
   LayerFrame,
   ShapeLayerView,
   TextLayerView,
-  useFittedSizes,
+  useFitting,
 } from '../rendering/TemplateCanvas';
 import type { Template, TemplateLayer } from '../rendering/templateModel';
 import { PlainVideo, VideoLayerView } from '../rendering/videos';
 import type { LiveContentPayload, OutputKeyMessage } from './liveContent';
 import { FRAME_DRIVEN_MOTION, GPU_LAYER_STYLE, gpuStyleAllowed } from './motion';
+import { SlideTextTransition } from './SlideTextTransition';
 
 export const HINT_MS = 2000;
 export const FOCUS_DELAY_MS = 100;
 export const PARK_RELOAD_DELAY_MS = 50;
 export const FOCUS_LOSS_GRACE_MS = 1200;
 export const VIDEO_RESYNC_S = 0.5;
+export const TEXT_TRANSITION_S = 0.22;
 export const FULLSCREEN_HINT = 'انقر نقراً مزدوجاً للعرض بملء الشاشة';
 
 export type OutputKind = 'current' | 'monitor' | 'window';
@@ -373,12 +375,15 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
     [payload.content, payload.nextContent, payload.prevContent, payload.verseReference],
   );
   const autoFit = payload.fontAutoScale !== false;
-  const sizes = useFittedSizes(merged, texts, liturgy, autoFit);
+  const variants = TRANSITION_VARIANTS[normalizeTransition(payload.transitionType)] ?? TRANSITION_VARIANTS.fade;
+  // A new slide's text shows only after the old one has left, so under an unchanged template
+  // its sizes are measured after the leave's first frame instead of delaying it.
+  const leaves = (variants.exit.transition?.duration ?? TEXT_TRANSITION_S) > 0;
+  const { sizes, settled } = useFitting(merged, texts, liturgy, autoFit, undefined, payload.templateSame && leaves ? 'after-next-frame' : 'before-paint');
   const background = activeBackground(merged, visible);
   const videoBackground = background?.bgType === 'video' && typeof background.bgUrl === 'string' && background.bgUrl !== '';
   const scale = canvasScale(canvasW, canvasH);
   const hidden = payload.isBlank || payload.isDefault;
-  const variants = TRANSITION_VARIANTS[normalizeTransition(payload.transitionType)] ?? TRANSITION_VARIANTS.fade;
   const gpu = gpuStyleAllowed() ? GPU_LAYER_STYLE : undefined;
 
   return (
@@ -434,28 +439,23 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
           const key = typeof layer.id === 'string' ? layer.id : `#${index}`;
           if (layer.type === 'text' && layer.isDynamic) {
             return (
-              <AnimatePresence key={key} mode="wait" initial={false}>
-                <motion.div
-                  key={`${key}-${payload.transitionKey}`}
-                  data-animated-text=""
-                  {...FRAME_DRIVEN_MOTION}
-                  variants={variants as unknown as Variants}
-                  initial="initial"
-                  animate="animate"
-                  exit="exit"
-                  transition={{ duration: 0.22, ease: 'easeInOut' }}
-                  style={{ ...fill, pointerEvents: 'none', ...gpu }}
-                >
-                  <LayerFrame layer={layer} scale={scale}>
-                    <TextLayerView
-                      layer={layer}
-                      text={dynamicLayerText(layer, texts, liturgy)}
-                      fontSize={layerFontSize(layer, sizes, autoFit, payload.fontDelta ?? 0)}
-                      scale={scale.s}
-                    />
-                  </LayerFrame>
-                </motion.div>
-              </AnimatePresence>
+              <SlideTextTransition
+                key={key}
+                changeKey={payload.transitionKey}
+                motion={variants}
+                duration={TEXT_TRANSITION_S}
+                ready={settled}
+                style={{ ...fill, pointerEvents: 'none', ...gpu }}
+              >
+                <LayerFrame layer={layer} scale={scale}>
+                  <TextLayerView
+                    layer={layer}
+                    text={dynamicLayerText(layer, texts, liturgy)}
+                    fontSize={layerFontSize(layer, sizes, autoFit, payload.fontDelta ?? 0)}
+                    scale={scale.s}
+                  />
+                </LayerFrame>
+              </SlideTextTransition>
             );
           }
           return (

@@ -1,7 +1,7 @@
-import { cleanup, render } from '@testing-library/react';
-import { afterEach, describe, expect, test } from 'vitest';
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import { ShapeLayerView, TemplateCanvas } from './TemplateCanvas';
+import { ShapeLayerView, TemplateCanvas, useFitting, type Fitting, type FitTiming } from './TemplateCanvas';
 import type { Template, TemplateLayer } from './templateModel';
 
 afterEach(cleanup);
@@ -101,5 +101,59 @@ describe('text layers on the canvas', () => {
     const kept = render(<TemplateCanvas template={{ ...pair, mergeMissingLanguage: false }} texts={{ current: '' }} liturgy={liturgy} />);
     const texts = [...kept.container.querySelectorAll('[data-layer-text]')].map((el) => el.textContent);
     expect(texts).toEqual(['', 'قدوس']);
+  });
+});
+
+describe('useFitting timing', () => {
+  const layer: TemplateLayer = { id: 'main', name: 'm', type: 'text', visible: true, isDynamic: true, dynamicSource: 'current', autoScale: true, w: 800, h: 400 };
+  const template: Template = { id: 't', name: 't', layers: [layer] };
+  let seen: Fitting[] = [];
+  function Probe({ text, timing }: { text: string; timing: FitTiming }) {
+    seen.push(useFitting(template, { current: text }, null, true, undefined, timing));
+    return null;
+  }
+  afterEach(() => {
+    seen = [];
+    vi.useRealTimers();
+  });
+
+  test('before paint: settled in the same commit as the new text', () => {
+    const { rerender } = render(<Probe text="one" timing="before-paint" />);
+    expect(seen.at(-1)!.settled).toBe(true);
+    rerender(<Probe text="two" timing="before-paint" />);
+    expect(seen.at(-1)).toMatchObject({ settled: true });
+    expect(seen.at(-1)!.sizes.main).toBeGreaterThan(0);
+  });
+
+  test('after the next frame: unsettled, the old sizes kept, until a frame and a turn have passed', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+    const { rerender } = render(<Probe text="one" timing="before-paint" />);
+    const first = seen.at(-1)!.sizes;
+    rerender(<Probe text="two" timing="after-next-frame" />);
+    expect(seen.at(-1)).toEqual({ sizes: first, settled: false });
+    act(() => vi.advanceTimersToNextFrame());
+    expect(seen.at(-1)!.settled).toBe(false);
+    act(() => vi.advanceTimersByTime(1));
+    expect(seen.at(-1)!.settled).toBe(true);
+  });
+
+  test('a window that draws no frames measures after 100 ms, once; a newer text cancels the older wait', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    vi.stubGlobal('requestAnimationFrame', () => 1);
+    vi.stubGlobal('cancelAnimationFrame', () => undefined);
+    try {
+      const { rerender } = render(<Probe text="one" timing="after-next-frame" />);
+      act(() => vi.advanceTimersByTime(60));
+      rerender(<Probe text="two" timing="after-next-frame" />);
+      const renders = seen.length;
+      act(() => vi.advanceTimersByTime(99));
+      expect(seen.length).toBe(renders);
+      expect(seen.at(-1)!.settled).toBe(false);
+      act(() => vi.advanceTimersByTime(1));
+      expect(seen.length).toBe(renders + 1);
+      expect(seen.at(-1)!.settled).toBe(true);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

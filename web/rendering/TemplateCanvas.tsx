@@ -43,10 +43,79 @@ function str(value: unknown, fallback: string): string {
 // Fitted sizes
 
 /**
- * Box-fit sizes of a template's fitted text layers for the texts a view shows,
- * measured in a layout pass before paint. Computed again when the template, the
- * texts, the fitting switch or the loaded fonts change.
+ * When fitted sizes are measured: before the next paint (the texts show at
+ * once), or once the next frame has been drawn, for a view whose new texts
+ * show only after a leaving motion, so the measuring does not hold up the
+ * motion's first frame.
  */
+export type FitTiming = 'before-paint' | 'after-next-frame';
+
+/** Longest wait for the frame before measuring anyway (a window that draws no frames). */
+const FIT_FRAME_WAIT_MS = 100;
+
+/** Fitted sizes and whether they were measured for the texts the view has now. */
+export interface Fitting {
+  sizes: Record<string, number>;
+  settled: boolean;
+}
+
+/**
+ * Box-fit sizes of a template's fitted text layers for the texts a view shows,
+ * measured in a layout pass before paint (or just after the next frame). Computed
+ * again when the template, the texts, the fitting switch or the loaded fonts change.
+ */
+export function useFitting(
+  template: Template | null | undefined,
+  texts: SlideTexts,
+  liturgy: LiturgyTexts | null | undefined,
+  autoFit: boolean,
+  block?: HTMLElement,
+  timing: FitTiming = 'before-paint',
+): Fitting {
+  const fontVersion = useFontLoadVersion();
+  const { current, next, previous, reference } = texts;
+  // One token per set of inputs: sizes measured under an older token are not settled.
+  const token = useMemo(() => ({}), [template, current, next, previous, reference, liturgy, autoFit, block, fontVersion]);
+  const [fitted, setFitted] = useState<{ sizes: Record<string, number>; token: object | null }>({ sizes: {}, token: null });
+  useLayoutEffect(() => {
+    if (!autoFit || !template) {
+      setFitted({ sizes: {}, token });
+      return undefined;
+    }
+    const fit = () => {
+      const textLayers = drawableLayers(template).filter((l) => l.type === 'text');
+      setFitted({
+        sizes: computeFittedSizes(textLayers, (l) => dynamicLayerText(l, { current, next, previous, reference }, liturgy), block),
+        token,
+      });
+    };
+    if (timing === 'before-paint' || typeof requestAnimationFrame !== 'function') {
+      fit();
+      return undefined;
+    }
+    let done = false;
+    let afterFrame: ReturnType<typeof setTimeout> | undefined;
+    const once = () => {
+      if (done) return;
+      done = true;
+      fit();
+    };
+    const frame = requestAnimationFrame(() => {
+      afterFrame = setTimeout(once, 0);
+    });
+    const fallback = setTimeout(once, FIT_FRAME_WAIT_MS);
+    return () => {
+      done = true;
+      cancelAnimationFrame(frame);
+      clearTimeout(fallback);
+      if (afterFrame !== undefined) clearTimeout(afterFrame);
+    };
+    // The token changes exactly when the inputs the fit reads change.
+  }, [token, timing]);
+  return { sizes: fitted.sizes, settled: fitted.token === token };
+}
+
+/** Box-fit sizes measured before paint; see `useFitting`. */
 export function useFittedSizes(
   template: Template | null | undefined,
   texts: SlideTexts,
@@ -54,20 +123,7 @@ export function useFittedSizes(
   autoFit: boolean,
   block?: HTMLElement,
 ): Record<string, number> {
-  const fontVersion = useFontLoadVersion();
-  const [sizes, setSizes] = useState<Record<string, number>>({});
-  const { current, next, previous, reference } = texts;
-  useLayoutEffect(() => {
-    if (!autoFit || !template) {
-      setSizes({});
-      return;
-    }
-    const textLayers = drawableLayers(template).filter((l) => l.type === 'text');
-    setSizes(
-      computeFittedSizes(textLayers, (l) => dynamicLayerText(l, { current, next, previous, reference }, liturgy), block),
-    );
-  }, [template, current, next, previous, reference, liturgy, autoFit, block, fontVersion]);
-  return sizes;
+  return useFitting(template, texts, liturgy, autoFit, block).sizes;
 }
 
 // ---------------------------------------------------------------------------
