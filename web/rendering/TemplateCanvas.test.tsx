@@ -105,7 +105,7 @@ describe('text layers on the canvas', () => {
 });
 
 describe('useFitting timing', () => {
-  const layer: TemplateLayer = { id: 'main', name: 'm', type: 'text', visible: true, isDynamic: true, dynamicSource: 'current', autoScale: true, w: 800, h: 400 };
+  const layer: TemplateLayer = { id: 'main', name: 'm', type: 'text', visible: true, isDynamic: true, dynamicSource: 'current', w: 800, h: 400 };
   const template: Template = { id: 't', name: 't', layers: [layer] };
   let seen: Fitting[] = [];
   function Probe({ text, timing }: { text: string; timing: FitTiming }) {
