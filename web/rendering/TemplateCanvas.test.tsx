@@ -137,6 +137,23 @@ describe('useFitting timing', () => {
     expect(seen.at(-1)!.settled).toBe(true);
   });
 
+  test('after the next frame: one fitted layer per frame, settled once the last is measured', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+    const two: Template = { id: 't2', name: 't2', layers: [layer, { ...layer, id: 'second' }, { id: 'still', name: 's', type: 'text', visible: true, staticText: 'x' }] };
+    function Pair({ text }: { text: string }) {
+      seen.push(useFitting(two, { current: text }, null, true, undefined, 'after-next-frame'));
+      return null;
+    }
+    render(<Pair text="one" />);
+    act(() => vi.advanceTimersToNextFrame());
+    act(() => vi.advanceTimersByTime(1));
+    expect(seen.at(-1)!.settled).toBe(false);
+    act(() => vi.advanceTimersToNextFrame());
+    act(() => vi.advanceTimersByTime(1));
+    expect(seen.at(-1)!.settled).toBe(true);
+    expect(Object.keys(seen.at(-1)!.sizes).sort()).toEqual(['main', 'second']);
+  });
+
   test('a window that draws no frames measures after 100 ms, once; a newer text cancels the older wait', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     vi.stubGlobal('requestAnimationFrame', () => 1);

@@ -12,6 +12,7 @@ import {
   canvasScale,
   drawableLayers,
   dynamicLayerText,
+  isAutoScaleText,
   layerBox,
   layerFontSize,
   layerFontStack,
@@ -53,6 +54,27 @@ export type FitTiming = 'before-paint' | 'after-next-frame';
 /** Longest wait for the frame before measuring anyway (a window that draws no frames). */
 const FIT_FRAME_WAIT_MS = 100;
 
+/** Runs `work` once, in the first turn after the next frame is drawn (or after 100 ms); answers a cancel. */
+function afterNextFrame(work: () => void): () => void {
+  let done = false;
+  let afterFrame: ReturnType<typeof setTimeout> | undefined;
+  const once = () => {
+    if (done) return;
+    done = true;
+    work();
+  };
+  const frame = requestAnimationFrame(() => {
+    afterFrame = setTimeout(once, 0);
+  });
+  const fallback = setTimeout(once, FIT_FRAME_WAIT_MS);
+  return () => {
+    done = true;
+    cancelAnimationFrame(frame);
+    clearTimeout(fallback);
+    if (afterFrame !== undefined) clearTimeout(afterFrame);
+  };
+}
+
 /** Fitted sizes and whether they were measured for the texts the view has now. */
 export interface Fitting {
   sizes: Record<string, number>;
@@ -82,35 +104,24 @@ export function useFitting(
       setFitted({ sizes: {}, token });
       return undefined;
     }
-    const fit = () => {
-      const textLayers = drawableLayers(template).filter((l) => l.type === 'text');
-      setFitted({
-        sizes: computeFittedSizes(textLayers, (l) => dynamicLayerText(l, { current, next, previous, reference }, liturgy), block),
-        token,
-      });
-    };
+    const textLayers = drawableLayers(template).filter((l) => l.type === 'text');
+    const textOf = (l: TemplateLayer) => dynamicLayerText(l, { current, next, previous, reference }, liturgy);
     if (timing === 'before-paint' || typeof requestAnimationFrame !== 'function') {
-      fit();
+      setFitted({ sizes: computeFittedSizes(textLayers, textOf, block), token });
       return undefined;
     }
-    let done = false;
-    let afterFrame: ReturnType<typeof setTimeout> | undefined;
-    const once = () => {
-      if (done) return;
-      done = true;
-      fit();
+    // One layer after each frame, so no single measuring pass makes a frame of the leave late.
+    const fitted = textLayers.filter(isAutoScaleText);
+    const sizes: Record<string, number> = {};
+    let layer = 0;
+    const step = () => {
+      Object.assign(sizes, computeFittedSizes(fitted.slice(layer, layer + 1), textOf, block));
+      layer += 1;
+      if (layer < fitted.length) cancel = afterNextFrame(step);
+      else setFitted({ sizes, token });
     };
-    const frame = requestAnimationFrame(() => {
-      afterFrame = setTimeout(once, 0);
-    });
-    const fallback = setTimeout(once, FIT_FRAME_WAIT_MS);
-    return () => {
-      done = true;
-      cancelAnimationFrame(frame);
-      clearTimeout(fallback);
-      if (afterFrame !== undefined) clearTimeout(afterFrame);
-    };
-    // The token changes exactly when the inputs the fit reads change.
+    let cancel = afterNextFrame(step);
+    return () => cancel();
   }, [token, timing]);
   return { sizes: fitted.sizes, settled: fitted.token === token };
 }
