@@ -1,11 +1,13 @@
 // Shared by the content browser checks and the content figures: builds the
 // content test page with Vite, serves it with the built /data-enc/ files on
 // loopback, and drives Debian's chromium through playwright-core.
-import { mkdtempSync, rmSync, statSync, createReadStream } from 'node:fs';
+import { createReadStream, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { listenOnLoopback, sendWholeFile } from './rendering-harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '../..');
@@ -45,25 +47,9 @@ export async function startContentServer(pageDir, extra = {}) {
       res.writeHead(403).end();
       return;
     }
-    let size;
-    try {
-      size = statSync(file).size;
-    } catch {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': MIME[extname(file)] ?? 'application/octet-stream', 'Content-Length': size, 'Cache-Control': 'no-store' });
-    createReadStream(file).pipe(res);
+    sendWholeFile(res, file, MIME[extname(file)] ?? 'application/octet-stream');
   });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () =>
-      new Promise((ok) => {
-        server.closeAllConnections?.();
-        server.close(() => ok());
-      }),
-  };
+  return listenOnLoopback(server);
 }
 
 export async function openContentPage(url) {

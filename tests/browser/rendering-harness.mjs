@@ -47,6 +47,32 @@ export async function buildPage({ selfContained = false } = {}) {
   return outDir;
 }
 
+/** Answers a request with a whole file (404 when it is missing). */
+export function sendWholeFile(res, file, type) {
+  let size;
+  try {
+    size = statSync(file).size;
+  } catch {
+    res.writeHead(404).end();
+    return;
+  }
+  res.writeHead(200, { 'Content-Type': type, 'Content-Length': size, 'Cache-Control': 'no-store' });
+  createReadStream(file).pipe(res);
+}
+
+/** Starts `server` on an ephemeral loopback port; answers its address and a close that drops open connections. */
+export async function listenOnLoopback(server) {
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () =>
+      new Promise((ok) => {
+        server.closeAllConnections?.();
+        server.close(() => ok());
+      }),
+  };
+}
+
 /**
  * Serves the built page and /assets/… from web/public. `holdFonts()` makes
  * font requests wait until the returned release function is called.

@@ -2,13 +2,13 @@
 // benchmarks: tests/browser/shell-page/ (the program's kit, shell and library
 // views) is built with Vite and served from the rendering tests' loopback
 // server; Debian's chromium is driven headless through playwright-core.
-import { createReadStream, mkdtempSync, statSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { repoRoot } from './rendering-harness.mjs';
+import { listenOnLoopback, repoRoot, sendWholeFile } from './rendering-harness.mjs';
 
 export { cleanup, launchChromium, repoRoot, startServer } from './rendering-harness.mjs';
 
@@ -36,25 +36,9 @@ export async function startShellServer(pageDir, extra = {}) {
       res.writeHead(403).end();
       return;
     }
-    let size;
-    try {
-      size = statSync(file).size;
-    } catch {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': MIME[extname(file)] ?? 'application/octet-stream', 'Content-Length': size, 'Cache-Control': 'no-store' });
-    createReadStream(file).pipe(res);
+    sendWholeFile(res, file, MIME[extname(file)] ?? 'application/octet-stream');
   });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () =>
-      new Promise((ok) => {
-        server.closeAllConnections?.();
-        server.close(() => ok());
-      }),
-  };
+  return listenOnLoopback(server);
 }
 
 const here = fileURLToPath(new URL('.', import.meta.url));
