@@ -9,6 +9,7 @@ interface FakeAnimation {
   keyframes: Keyframe[];
   options: KeyframeAnimationOptions;
   cancelled: boolean;
+  startTime: number | null;
   onfinish: (() => void) | null;
   cancel(): void;
 }
@@ -24,6 +25,7 @@ beforeEach(() => {
       keyframes,
       options,
       cancelled: false,
+      startTime: null,
       onfinish: null,
       cancel() {
         this.cancelled = true;
@@ -132,6 +134,27 @@ describe('SlideTextTransition', () => {
     expect(leave.cancelled).toBe(true);
     expect(animations).toHaveLength(2);
     expect(animations[1].keyframes[0]).toEqual({ opacity: '0', transform: 'translateY(20px)', filter: 'none' });
+  });
+
+  it("dates an entry that follows its leave from the leave's end, and lets an entry held for its sizes start with the next frame", () => {
+    // The frame that reports the leave's end is at 1230 on the document's timeline; the leave began at 1000.
+    Object.defineProperty(document, 'timeline', { value: { currentTime: 1230 }, configurable: true });
+    try {
+      const { rerender } = render(view('s1', 'one'));
+      rerender(view('s2', 'two'));
+      animations[0].startTime = 1000;
+      finish(animations[0]);
+      expect(animations[1].startTime).toBe(1220);
+
+      rerender(view('s3', 'three', 'rise', false));
+      animations[2].startTime = 1300;
+      finish(animations[2]);
+      rerender(view('s3', 'three', 'rise', true));
+      expect(animations).toHaveLength(4);
+      expect(animations[3].startTime).toBeNull();
+    } finally {
+      delete (document as { timeline?: unknown }).timeline;
+    }
   });
 
   it('cancels what runs when unmounted', () => {

@@ -9,6 +9,7 @@
 // tens of kilobytes in WebKit's web process for every change, which over a
 // long service grows the output window by hundreds of megabytes.
 import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 
 import type { MotionState } from '../live/transitions';
 
@@ -75,6 +76,8 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
   const running = useRef<Animation | null>(null);
   const leaving = useRef(false);
   const entering = useRef(false);
+  // When the leave ended on the document timeline, while the entry that follows it has not started.
+  const leaveEnd = useRef<number | null>(null);
 
   const seconds = (state: MotionState) => (state.transition?.duration ?? duration) * 1000;
 
@@ -88,9 +91,10 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
     }
     const element = ref.current;
     const exit = motionRef.current.exit;
-    const endLeave = () => {
+    const endLeave = (endedAt: number | null = null) => {
       leaving.current = false;
       entering.current = true;
+      leaveEnd.current = endedAt;
       setShown((s) => ({ key: latestKey.current, entry: s.entry + 1 }));
     };
     if (!element || typeof element.animate !== 'function' || seconds(exit) <= 0) {
@@ -105,7 +109,12 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
     const animation = element.animate([from, motionFrame(exit)], { duration: seconds(exit), easing: TEXT_EASING, fill: 'forwards' });
     running.current = animation;
     animation.onfinish = () => {
-      if (running.current === animation) endLeave();
+      if (running.current !== animation) return;
+      // The finish is reported while the frame that ends the leave is being
+      // prepared: the new text is put in place in this same frame and its entry
+      // is dated from the leave's end, so no frame passes between the two.
+      const start = animation.startTime;
+      flushSync(() => endLeave(typeof start === 'number' ? start + seconds(exit) : null));
     };
   });
 
@@ -113,6 +122,8 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
   useLayoutEffect(() => {
     if (!entering.current || !ready) return;
     entering.current = false;
+    const endedAt = leaveEnd.current;
+    leaveEnd.current = null;
     const element = ref.current;
     running.current?.cancel();
     running.current = null;
@@ -120,7 +131,12 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
     const from = motionFrame(initial);
     const to = motionFrame(animate);
     if (!element || typeof element.animate !== 'function' || seconds(animate) <= 0 || sameFrame(from, to)) return;
-    running.current = element.animate([from, to], { duration: seconds(animate), easing: TEXT_EASING, fill: 'forwards' });
+    const animation = element.animate([from, to], { duration: seconds(animate), easing: TEXT_EASING, fill: 'forwards' });
+    running.current = animation;
+    // Straight after the leave the entry continues from its end; an entry that
+    // waited for its sizes starts with the next frame.
+    const now = document.timeline?.currentTime;
+    if (endedAt !== null && typeof now === 'number' && endedAt <= now) animation.startTime = endedAt;
   }, [shown, ready]);
 
   useLayoutEffect(
