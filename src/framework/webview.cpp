@@ -22,6 +22,9 @@ using nlohmann::json;
 
 namespace {
 
+// How often each web process measures its own memory (see WebViewHost's constructor).
+constexpr double k_memory_poll_seconds = 600;
+
 std::string random_token() {
     unsigned char bytes[24];
     std::size_t got = 0;
@@ -276,7 +279,16 @@ WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.config().identifier + "/webview";
     m_impl->data_manager = GObjectPtr<WebKitWebsiteDataManager>(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
-    m_impl->context = GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(m_impl->data_manager.get()));
+    // Every web process measures its own memory on a timer, and each
+    // measurement holds its page's main thread for tens of milliseconds: at the
+    // engine's default of every 30 s, a slide changing then or the background
+    // video drops three frames. Measured every ten minutes instead, the pages
+    // still give memory back under pressure but a service runs without hitches.
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(pressure, k_memory_poll_seconds);
+    m_impl->context = GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(g_object_new(
+        WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", m_impl->data_manager.get(), "memory-pressure-settings", pressure, nullptr)));
+    webkit_memory_pressure_settings_free(pressure);
     WebKitWebContext* context = m_impl->context.get();
     webkit_web_context_register_uri_scheme(context, k_app_scheme, Impl::on_scheme_request, m_impl.get(), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
