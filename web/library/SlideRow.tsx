@@ -46,7 +46,11 @@ export function SlideRow({ slide, index, verseNumber, isActive, isLive, onClick 
           {slide.content}
         </span>
       )}
-      {isActive ? <span className={mergeClassNames('absolute bottom-1 right-0 top-1 w-0.5 rounded', live ? 'bg-live' : 'bg-primary')} /> : null}
+      {/* Every row keeps its accent bar and only its colour follows the selection.
+          Creating and dropping the bar's box on each slide change (mounting it, or
+          switching its display) grew the operator's web process by several KiB per
+          change that WebKit never gave back; a colour change is only repainted. */}
+      <span className={mergeClassNames('absolute bottom-1 right-0 top-1 w-0.5 rounded', live ? 'bg-live' : isActive && 'bg-primary')} />
     </button>
   );
 }
