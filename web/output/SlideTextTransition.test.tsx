@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, render } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { TRANSITION_VARIANTS, type TransitionType } from '../live/transitions';
 import { motionFrame, SlideTextTransition, TEXT_EASING } from './SlideTextTransition';
@@ -136,23 +136,32 @@ describe('SlideTextTransition', () => {
     expect(animations[1].keyframes[0]).toEqual({ opacity: '0', transform: 'translateY(20px)', filter: 'none' });
   });
 
-  it("dates an entry that follows its leave from the leave's end, and lets an entry held for its sizes start with the next frame", () => {
-    // The frame that reports the leave's end is at 1230 on the document's timeline; the leave began at 1000.
+  it('dates each motion from the last frame, and an entry that follows its leave from the leave\'s end', () => {
+    // The last frame drawn is at 1230 on the document's timeline, 10 ms ago.
     Object.defineProperty(document, 'timeline', { value: { currentTime: 1230 }, configurable: true });
+    const clock = vi.spyOn(performance, 'now').mockReturnValue(1240);
     try {
       const { rerender } = render(view('s1', 'one'));
       rerender(view('s2', 'two'));
+      expect(animations[0].startTime).toBe(1230);
+      // The leave began at 1000, so it ended at 1220, before the frame that reports it.
       animations[0].startTime = 1000;
       finish(animations[0]);
       expect(animations[1].startTime).toBe(1220);
 
+      // An entry held for its sizes starts from the frame before it is released.
       rerender(view('s3', 'three', 'rise', false));
-      animations[2].startTime = 1300;
       finish(animations[2]);
       rerender(view('s3', 'three', 'rise', true));
       expect(animations).toHaveLength(4);
-      expect(animations[3].startTime).toBeNull();
+      expect(animations[3].startTime).toBe(1230);
+
+      // A page that has drawn nothing for a while: the next motion waits for its first frame.
+      clock.mockReturnValue(1230 + 400);
+      rerender(view('s4', 'four'));
+      expect(animations[4].startTime).toBeNull();
     } finally {
+      clock.mockRestore();
       delete (document as { timeline?: unknown }).timeline;
     }
   });

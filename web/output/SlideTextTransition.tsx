@@ -38,6 +38,19 @@ export function motionFrame(state: MotionState): MotionFrame {
   };
 }
 
+/** Frames closer together than this count as drawing continuously. */
+const FRAME_GAP_MS = 50;
+
+/**
+ * The time of the last frame on the document's timeline, while the page draws
+ * frames; null when none was drawn lately (a still page draws none), so a
+ * motion is never dated from long ago.
+ */
+function lastFrameTime(): number | null {
+  const time = document.timeline?.currentTime;
+  return typeof time === 'number' && performance.now() - time < FRAME_GAP_MS ? time : null;
+}
+
 const sameFrame = (a: MotionFrame, b: MotionFrame) => MOTION_PROPERTIES.every((p) => a[p] === b[p]);
 
 /** Where the element stands now, animations included. */
@@ -108,6 +121,10 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
     leaving.current = true;
     const animation = element.animate([from, motionFrame(exit)], { duration: seconds(exit), easing: TEXT_EASING, fill: 'forwards' });
     running.current = animation;
+    // A new animation would first wait a frame for its start time and draw that
+    // frame unchanged; dated from the last frame, the leave shows in the next one.
+    const now = lastFrameTime();
+    if (now !== null) animation.startTime = now;
     animation.onfinish = () => {
       if (running.current !== animation) return;
       // The finish is reported while the frame that ends the leave is being
@@ -134,9 +151,9 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
     const animation = element.animate([from, to], { duration: seconds(animate), easing: TEXT_EASING, fill: 'forwards' });
     running.current = animation;
     // Straight after the leave the entry continues from its end; an entry that
-    // waited for its sizes starts with the next frame.
-    const now = document.timeline?.currentTime;
-    if (endedAt !== null && typeof now === 'number' && endedAt <= now) animation.startTime = endedAt;
+    // waited for its sizes is dated from the last frame, as a leave is.
+    const now = lastFrameTime();
+    if (now !== null) animation.startTime = endedAt !== null && endedAt <= now ? endedAt : now;
   }, [shown, ready]);
 
   useLayoutEffect(
