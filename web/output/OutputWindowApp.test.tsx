@@ -106,6 +106,20 @@ describe('drawing', () => {
     expect(container.querySelector('[data-layer-id]')).toBeNull();
   });
 
+  test('slide text moves in its own box, about the canvas centre, with the layer turned inside it', () => {
+    const turned = {
+      ...template,
+      layers: [{ id: 'txt', type: 'text', isDynamic: true, visible: true, x: 96, y: 216, w: 1728, h: 648, rotation: 5, fontSize: 60 }],
+    } as unknown as Template;
+    // A 1280 × 720 canvas: two thirds of the reference size.
+    const { container } = render(<OutputCanvas payload={payload({ template: turned, canvasW: 1280, canvasH: 720 })} pageScale={1} />);
+    const moving = container.querySelector<HTMLElement>('[data-animated-text]')!;
+    expect([moving.style.left, moving.style.top, moving.style.width, moving.style.height]).toEqual(['64px', '144px', '1152px', '432px']);
+    expect(moving.style.transformOrigin).toBe('576px 216px');
+    const frame = moving.querySelector<HTMLElement>('[data-layer-id="txt"]')!;
+    expect([frame.style.left, frame.style.top, frame.style.transform]).toEqual(['0px', '0px', 'rotate(5deg)']);
+  });
+
   test('strokes: one point is not drawn, a highlight is see-through and multiplied', () => {
     const strokes = [
       { id: 'one', points: [{ x: 1, y: 1 }], color: '#f00', size: 4, mode: 'pen' as const },

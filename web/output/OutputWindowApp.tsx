@@ -12,9 +12,11 @@ import {
   backgroundFill,
   canvasScale,
   dynamicLayerText,
+  layerBox,
   layerFontSize,
   mergeLanguageLayers,
   paintOrder,
+  scaledBox,
   sceneVisibility,
   type LiturgyTexts,
   type SlideTexts,
@@ -438,6 +440,11 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
         paintOrder(merged, visible).map((layer, index) => {
           const key = typeof layer.id === 'string' ? layer.id : `#${index}`;
           if (layer.type === 'text' && layer.isDynamic) {
+            // The moving element covers only the layer's box, so each frame of a
+            // motion redraws (and for "blur" filters) that box rather than the
+            // whole canvas; it moves about the canvas's centre and along the
+            // canvas's axes, as an element over the whole canvas would.
+            const box = scaledBox(layerBox(layer), scale);
             return (
               <SlideTextTransition
                 key={key}
@@ -445,9 +452,18 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
                 motion={variants}
                 duration={TEXT_TRANSITION_S}
                 ready={settled}
-                style={{ ...fill, pointerEvents: 'none', ...gpu }}
+                style={{
+                  position: 'absolute',
+                  left: box.x,
+                  top: box.y,
+                  width: box.w,
+                  height: box.h,
+                  transformOrigin: `${canvasW / 2 - box.x}px ${canvasH / 2 - box.y}px`,
+                  pointerEvents: 'none',
+                  ...gpu,
+                }}
               >
-                <LayerFrame layer={layer} scale={scale}>
+                <LayerFrame layer={{ ...layer, x: 0, y: 0 }} scale={scale}>
                   <TextLayerView
                     layer={layer}
                     text={dynamicLayerText(layer, texts, liturgy)}
