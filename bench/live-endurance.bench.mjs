@@ -36,7 +36,13 @@ const roleOf = (p) => {
   return p.comm;
 };
 
-/** PSS of the program and each child, the median of three readings a second apart. */
+/** Memory only this process holds (private clean and dirty pages), in KiB: unlike PSS it does not move when other programs map the same libraries. */
+function privateKiB(pid) {
+  const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  return Number(/^Private_Clean:\s+(\d+) kB/m.exec(text)[1]) + Number(/^Private_Dirty:\s+(\d+) kB/m.exec(text)[1]);
+}
+
+/** PSS and private memory of the program and each child, each the median of three readings a second apart. */
 async function memory() {
   const readings = [];
   for (let i = 0; i < 3; i += 1) {
@@ -45,7 +51,7 @@ async function memory() {
     const row = new Map();
     for (const p of procs) {
       try {
-        row.set(p.pid, { role: roleOf(p), pss: pssKiB(p.pid) });
+        row.set(p.pid, { role: roleOf(p), pss: pssKiB(p.pid), own: privateKiB(p.pid) });
       } catch {
         // ended between the listing and the reading
       }
@@ -54,8 +60,11 @@ async function memory() {
   }
   const out = new Map();
   for (const [pid, { role }] of readings[readings.length - 1]) {
-    const values = readings.map((r) => r.get(pid)?.pss).filter((v) => v !== undefined).sort((a, b) => a - b);
-    out.set(pid, { role, pss: values[Math.floor(values.length / 2)] });
+    const median = (key) => {
+      const values = readings.map((r) => r.get(pid)?.[key]).filter((v) => v !== undefined).sort((a, b) => a - b);
+      return values[Math.floor(values.length / 2)];
+    };
+    out.set(pid, { role, pss: median('pss'), own: median('own') });
   }
   return out;
 }
@@ -105,7 +114,7 @@ try {
     const trend = [{ pid: program, comm: 'tavelmo' }, ...childProcesses(program)]
       .map((p) => {
         try {
-          return `${roleOf(p).replace('web process of the ', '')} ${(pssKiB(p.pid) / 1024).toFixed(1)}`;
+          return `${roleOf(p).replace('web process of the ', '')} ${(pssKiB(p.pid) / 1024).toFixed(1)} (private ${(privateKiB(p.pid) / 1024).toFixed(1)})`;
         } catch {
           return null;
         }
@@ -134,17 +143,22 @@ try {
   console.log(`  ${done} changes in ${seconds.toFixed(0)} s`);
   console.log(row(`changes 1–${WINDOW}`, firstWindow));
   console.log(row(`changes ${done - WINDOW + 1}–${done}`, lastWindow));
-  console.log(`  memory (PSS, median of three readings): before the first change, after the first ${WINDOW} changes, 3 s after the last; growth of the end over each; and after 30 s more without changes`);
-  console.log(`    ${'process'.padEnd(36)} ${'pid'.padStart(7)} ${'before'.padStart(10)} ${`after ${WINDOW}`.padStart(10)} ${'end'.padStart(10)} ${'growth'.padStart(8)} ${`over ${WINDOW}`.padStart(8)} ${'idle 30 s'.padStart(10)} ${'growth'.padStart(8)}`);
-  const pids = new Set([...before.keys(), ...after.keys()]);
   const kib = (v) => (v === undefined ? '—' : `${(v / 1024).toFixed(1)} MiB`);
-  const pct = (from, to) => (from && to ? `${(((to.pss - from.pss) / from.pss) * 100).toFixed(1)} %` : '—');
-  for (const pid of pids) {
-    const b = before.get(pid);
-    const w = warmed.get(pid);
-    const a = after.get(pid);
-    const q = idle.get(pid);
-    console.log(`    ${(a ?? b).role.padEnd(36)} ${String(pid).padStart(7)} ${kib(b?.pss).padStart(10)} ${kib(w?.pss).padStart(10)} ${kib(a?.pss).padStart(10)} ${pct(b, a).padStart(8)} ${pct(w, a).padStart(8)} ${kib(q?.pss).padStart(10)} ${pct(b, q).padStart(8)}`);
+  const pids = new Set([...before.keys(), ...after.keys()]);
+  for (const [key, label] of [
+    ['pss', 'PSS'],
+    ['own', 'private memory'],
+  ]) {
+    const pct = (from, to) => (from && to ? `${(((to[key] - from[key]) / from[key]) * 100).toFixed(1)} %` : '—');
+    console.log(`  memory (${label}, median of three readings): before the first change, after the first ${WINDOW} changes, 3 s after the last; growth of the end over each; and after 30 s more without changes`);
+    console.log(`    ${'process'.padEnd(36)} ${'pid'.padStart(7)} ${'before'.padStart(10)} ${`after ${WINDOW}`.padStart(10)} ${'end'.padStart(10)} ${'growth'.padStart(8)} ${`over ${WINDOW}`.padStart(8)} ${'idle 30 s'.padStart(10)} ${'growth'.padStart(8)}`);
+    for (const pid of pids) {
+      const b = before.get(pid);
+      const w = warmed.get(pid);
+      const a = after.get(pid);
+      const q = idle.get(pid);
+      console.log(`    ${(a ?? b).role.padEnd(36)} ${String(pid).padStart(7)} ${kib(b?.[key]).padStart(10)} ${kib(w?.[key]).padStart(10)} ${kib(a?.[key]).padStart(10)} ${pct(b, a).padStart(8)} ${pct(w, a).padStart(8)} ${kib(q?.[key]).padStart(10)} ${pct(b, q).padStart(8)}`);
+    }
   }
   // Where a web process grew: the mapping kinds with the largest growth.
   for (const pid of webPids) {
