@@ -20,7 +20,7 @@ const CHANGES = Number(process.argv[2] ?? 10000);
 const TEMPLATE = process.argv[3] ?? 'builtin';
 const PACE_MS = Number(process.argv[4] ?? 50); // the store accepts a step every 40 ms at most
 const WINDOW = Number(process.argv[5] ?? 300);
-const CHUNK = 1000; // presses per script call, well inside the driver's reply time
+const CHUNK = 250; // presses per script call, well inside the driver's reply time; a memory reading follows each
 const TRANSITION = 'none';
 if (!['builtin', 'liturgy'].includes(TEMPLATE)) throw new Error(`template must be builtin or liturgy, not ${TEMPLATE}`);
 if (CHANGES < 2 * WINDOW) throw new Error('changes must be at least twice the window');
@@ -105,21 +105,25 @@ try {
   const firstWindow = await measured(0);
   const warmed = await memory();
   let done = WINDOW;
+  const readings = [];
   const middle = CHANGES - 2 * WINDOW;
   while (done < WINDOW + middle) {
     const n = Math.min(CHUNK, WINDOW + middle - done);
     await pressKeys(session, n, PACE_MS, done);
     done += n;
     // One quick reading per chunk shows whether a growth levels off or keeps climbing.
-    const trend = [{ pid: program, comm: 'tavelmo' }, ...childProcesses(program)]
-      .map((p) => {
-        try {
-          return `${roleOf(p).replace('web process of the ', '')} ${(pssKiB(p.pid) / 1024).toFixed(1)} (private ${(privateKiB(p.pid) / 1024).toFixed(1)})`;
-        } catch {
-          return null;
-        }
-      })
-      .filter(Boolean)
+    const procs = [{ pid: program, comm: 'tavelmo' }, ...childProcesses(program)];
+    const reading = new Map();
+    for (const p of procs) {
+      try {
+        reading.set(roleOf(p), { pss: pssKiB(p.pid), own: privateKiB(p.pid) });
+      } catch {
+        // ended between the listing and the reading
+      }
+    }
+    readings.push(reading);
+    const trend = [...reading]
+      .map(([role, m]) => `${role.replace('web process of the ', '')} ${(m.pss / 1024).toFixed(1)} (private ${(m.own / 1024).toFixed(1)})`)
       .join(', ');
     console.log(`  … ${done} changes, ${((Date.now() - started) / 1000).toFixed(0)} s; PSS MiB: ${trend}`);
   }
@@ -159,6 +163,20 @@ try {
       const q = idle.get(pid);
       console.log(`    ${(a ?? b).role.padEnd(36)} ${String(pid).padStart(7)} ${kib(b?.[key]).padStart(10)} ${kib(w?.[key]).padStart(10)} ${kib(a?.[key]).padStart(10)} ${pct(b, a).padStart(8)} ${pct(w, a).padStart(8)} ${kib(q?.[key]).padStart(10)} ${pct(b, q).padStart(8)}`);
     }
+  }
+  // Garbage collection makes a web process's memory a sawtooth, so one reading
+  // at the end can land on a tooth; the medians of the first and last quarters
+  // of the chunk readings show whether the line under the teeth climbs.
+  const quarter = Math.max(1, Math.floor(readings.length / 4));
+  const medianOf = (rows, role) => {
+    const values = rows.map((r) => r.get(role)?.own).filter((v) => v !== undefined).sort((a, b) => a - b);
+    return values[Math.floor(values.length / 2)];
+  };
+  console.log(`  private memory, median of the first and of the last ${quarter} of ${readings.length} readings (one every ${CHUNK} changes), and the growth:`);
+  for (const role of readings[0].keys()) {
+    const early = medianOf(readings.slice(0, quarter), role);
+    const late = medianOf(readings.slice(-quarter), role);
+    console.log(`    ${role.padEnd(36)} ${kib(early).padStart(10)} ${kib(late).padStart(10)} ${`${(((late - early) / early) * 100).toFixed(1)} %`.padStart(8)}`);
   }
   // Where a web process grew: the mapping kinds with the largest growth.
   for (const pid of webPids) {
