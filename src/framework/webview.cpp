@@ -280,10 +280,10 @@ WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
     m_impl->data_manager = GObjectPtr<WebKitWebsiteDataManager>(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
     // Every web process measures its own memory on a timer, and each
-    // measurement holds its page's main thread for tens of milliseconds: at the
-    // engine's default of every 30 s, a slide changing then or the background
-    // video drops three frames. Measured every ten minutes instead, the pages
-    // still give memory back under pressure but a service runs without hitches.
+    // measurement holds its page's main thread for 40-55 ms: at the engine's
+    // default of every 30 s, the output drops two or three frames twice a
+    // minute, whatever it shows. Measured every ten minutes, a page that grows
+    // past its limit is still trimmed, only later.
     WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_poll_interval(pressure, k_memory_poll_seconds);
     m_impl->context = GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(g_object_new(
