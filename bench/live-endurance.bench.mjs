@@ -8,8 +8,13 @@
 // recorder on the output runs only during the measured windows, so its own
 // records do not count as growth.
 //
-// Run: node bench/live-endurance.bench.mjs [changes] [builtin|liturgy] [pace ms] [window]
-// (defaults 10000, builtin, 50, 300; after `make build AUTOMATION=1`).
+// Between the two measured windows the keys come either from a script in the
+// operator page ("script") or as real key presses through the X server
+// ("x", xdotool), the way an operator's keyboard reaches the program: GTK,
+// WebKit's key handling in the program and in the page's web process.
+//
+// Run: node bench/live-endurance.bench.mjs [changes] [builtin|liturgy] [pace ms] [window] [script|x]
+// (defaults 10000, builtin, 50, 300, script; after `make build AUTOMATION=1`).
 import { readFileSync } from 'node:fs';
 import { basename } from 'node:path';
 
@@ -20,10 +25,12 @@ const CHANGES = Number(process.argv[2] ?? 10000);
 const TEMPLATE = process.argv[3] ?? 'builtin';
 const PACE_MS = Number(process.argv[4] ?? 50); // the store accepts a step every 40 ms at most
 const WINDOW = Number(process.argv[5] ?? 300);
+const KEYS = process.argv[6] ?? 'script';
 const CHUNK = 250; // presses per script call, well inside the driver's reply time; a memory reading follows each
 const TRANSITION = 'none';
 if (!['builtin', 'liturgy'].includes(TEMPLATE)) throw new Error(`template must be builtin or liturgy, not ${TEMPLATE}`);
 if (CHANGES < 2 * WINDOW) throw new Error('changes must be at least twice the window');
+if (!['script', 'x'].includes(KEYS)) throw new Error(`keys must be script or x, not ${KEYS}`);
 
 const live = await startLive({ transition: TRANSITION, template: TEMPLATE, scriptTimeoutMs: CHUNK * PACE_MS * 3 + 60000 });
 const { session, main, output, display, program } = live;
@@ -94,12 +101,16 @@ const measured = async (offset) => {
 };
 
 try {
-  console.log(`live endurance, floating output, transition "${TRANSITION}", ${CHANGES} slide changes, ${PACE_MS} ms apart`);
+  console.log(`live endurance, floating output, transition "${TRANSITION}", ${CHANGES} slide changes, ${PACE_MS} ms apart; between the measured windows the keys come ${KEYS === 'x' ? 'through the X server (xdotool)' : 'from a script in the operator page'}`);
   console.log(`  shown: ${describeTemplate(TEMPLATE)}`);
   await sleep(3000);
   const before = await memory();
   const webPids = [...before.entries()].filter(([, v]) => v.role.startsWith('web process')).map(([pid]) => pid);
   const mappingsBefore = new Map(webPids.map((pid) => [pid, pssByMapping(pid)]));
+  if (KEYS === 'x') {
+    // The operator window takes the keyboard; the output window opened over it.
+    display.xdotool('windowactivate', '--sync', display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$').split('\n')[0]);
+  }
   const started = Date.now();
 
   const firstWindow = await measured(0);
@@ -109,7 +120,12 @@ try {
   const middle = CHANGES - 2 * WINDOW;
   while (done < WINDOW + middle) {
     const n = Math.min(CHUNK, WINDOW + middle - done);
-    await pressKeys(session, n, PACE_MS, done);
+    if (KEYS === 'x') {
+      // xdotool spaces the keystrokes by the pace; ArrowDown at even counts, as pressKeys does.
+      display.xdotool('key', '--delay', String(PACE_MS), ...Array.from({ length: n }, (_, i) => ((done + i) % 2 === 0 ? 'Down' : 'Up')));
+    } else {
+      await pressKeys(session, n, PACE_MS, done);
+    }
     done += n;
     // One quick reading per chunk shows whether a growth levels off or keeps climbing.
     const procs = [{ pid: program, comm: 'tavelmo' }, ...childProcesses(program)];

@@ -143,7 +143,8 @@ export async function startLive({ transition, template, scriptTimeoutMs }) {
       // in place the way an opener would leave it: a "liturgy-" item as the
       // selected generated item, its four-language records as the liturgy
       // selection, then the ordinary slide selection.
-      await session.waitFor('return !!window.__TAVELMO_TEST__ && window.__TAVELMO_TEST__.state().templates.some((t) => t.id === arguments[0])', { timeoutMs: 30000, args: [LITURGY_TEMPLATE_ID] });
+      // Once the hymns have loaded: loading them selects the first hymn unless a hymn is selected.
+      await session.waitFor('const s = window.__TAVELMO_TEST__ && window.__TAVELMO_TEST__.state(); return !!s && s.songsLoaded && s.templates.some((t) => t.id === arguments[0])', { timeoutMs: 30000, args: [LITURGY_TEMPLATE_ID] });
       await session.execute(
         `const [id, title, slides] = arguments;
          const state = window.__TAVELMO_TEST__.state();
