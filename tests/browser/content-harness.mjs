@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { listenOnLoopback, sendWholeFile } from './rendering-harness.mjs';
+import { listenOnLoopback, sendFile } from './rendering-harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '../..');
@@ -47,7 +47,7 @@ export async function startContentServer(pageDir, extra = {}) {
       res.writeHead(403).end();
       return;
     }
-    sendWholeFile(res, file, MIME[extname(file)] ?? 'application/octet-stream');
+    sendFile(res, file, MIME[extname(file)] ?? 'application/octet-stream');
   });
   return listenOnLoopback(server);
 }

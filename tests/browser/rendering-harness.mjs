@@ -47,8 +47,11 @@ export async function buildPage({ selfContained = false } = {}) {
   return outDir;
 }
 
-/** Answers a request with a whole file (404 when it is missing). */
-export function sendWholeFile(res, file, type) {
+/**
+ * Answers a request with a file (404 when it is missing): the byte range a
+ * `Range` header asks for, else the whole file.
+ */
+export function sendFile(res, file, type, rangeHeader = undefined) {
   let size;
   try {
     size = statSync(file).size;
@@ -56,7 +59,21 @@ export function sendWholeFile(res, file, type) {
     res.writeHead(404).end();
     return;
   }
-  res.writeHead(200, { 'Content-Type': type, 'Content-Length': size, 'Cache-Control': 'no-store' });
+  const range = /^bytes=(\d*)-(\d*)$/.exec(rangeHeader ?? '');
+  if (range && (range[1] || range[2])) {
+    const start = range[1] ? Number(range[1]) : Math.max(0, size - Number(range[2]));
+    const end = range[1] && range[2] ? Math.min(Number(range[2]), size - 1) : size - 1;
+    res.writeHead(206, {
+      'Content-Type': type,
+      'Content-Length': end - start + 1,
+      'Content-Range': `bytes ${start}-${end}/${size}`,
+      'Accept-Ranges': 'bytes',
+      'Cache-Control': 'no-store',
+    });
+    createReadStream(file, { start, end }).pipe(res);
+    return;
+  }
+  res.writeHead(200, { 'Content-Type': type, 'Content-Length': size, 'Accept-Ranges': 'bytes', 'Cache-Control': 'no-store' });
   createReadStream(file).pipe(res);
 }
 
@@ -89,39 +106,13 @@ export async function startServer(pageDir) {
       res.writeHead(403).end();
       return;
     }
-    const send = () => {
-      let size;
-      try {
-        size = statSync(file).size;
-      } catch {
-        res.writeHead(404).end();
-        return;
-      }
-      const type = MIME[extname(file)] ?? 'application/octet-stream';
-      const range = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range ?? '');
-      if (range && (range[1] || range[2])) {
-        const start = range[1] ? Number(range[1]) : Math.max(0, size - Number(range[2]));
-        const end = range[1] && range[2] ? Math.min(Number(range[2]), size - 1) : size - 1;
-        res.writeHead(206, {
-          'Content-Type': type,
-          'Content-Length': end - start + 1,
-          'Content-Range': `bytes ${start}-${end}/${size}`,
-          'Accept-Ranges': 'bytes',
-          'Cache-Control': 'no-store',
-        });
-        createReadStream(file, { start, end }).pipe(res);
-        return;
-      }
-      res.writeHead(200, { 'Content-Type': type, 'Content-Length': size, 'Accept-Ranges': 'bytes', 'Cache-Control': 'no-store' });
-      createReadStream(file).pipe(res);
-    };
+    const send = () => sendFile(res, file, MIME[extname(file)] ?? 'application/octet-stream', req.headers.range);
     if (held && /\.woff2?$/.test(file)) held.waiting.push(send);
     else send();
   });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const { port } = server.address();
+  const { url, close } = await listenOnLoopback(server);
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url,
     holdFonts() {
       const hold = { waiting: [] };
       held = hold;
@@ -130,11 +121,7 @@ export async function startServer(pageDir) {
         for (const send of hold.waiting.splice(0)) send();
       };
     },
-    close: () =>
-      new Promise((ok) => {
-        server.closeAllConnections?.();
-        server.close(() => ok());
-      }),
+    close,
   };
 }
 

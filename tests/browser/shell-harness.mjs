@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { listenOnLoopback, repoRoot, sendWholeFile } from './rendering-harness.mjs';
+import { listenOnLoopback, repoRoot, sendFile } from './rendering-harness.mjs';
 
 export { cleanup, launchChromium, repoRoot, startServer } from './rendering-harness.mjs';
 
@@ -36,7 +36,7 @@ export async function startShellServer(pageDir, extra = {}) {
       res.writeHead(403).end();
       return;
     }
-    sendWholeFile(res, file, MIME[extname(file)] ?? 'application/octet-stream');
+    sendFile(res, file, MIME[extname(file)] ?? 'application/octet-stream');
   });
   return listenOnLoopback(server);
 }

@@ -22,6 +22,7 @@ import {
   type SlideTexts,
 } from '../rendering/layerRules';
 import {
+  boxPlacement,
   ImageLayerView,
   LayerFrame,
   ShapeLayerView,
@@ -453,11 +454,7 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
                 duration={TEXT_TRANSITION_S}
                 ready={settled}
                 style={{
-                  position: 'absolute',
-                  left: box.x,
-                  top: box.y,
-                  width: box.w,
-                  height: box.h,
+                  ...boxPlacement(box),
                   transformOrigin: `${canvasW / 2 - box.x}px ${canvasH / 2 - box.y}px`,
                   pointerEvents: 'none',
                   ...gpu,

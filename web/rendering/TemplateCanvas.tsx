@@ -29,7 +29,7 @@ import {
   type LiturgyTexts,
   type SlideTexts,
 } from './layerRules';
-import { CANVAS_HEIGHT, CANVAS_WIDTH, IMAGE_DEFAULTS, SHAPE_DEFAULTS, TEXT_DEFAULTS, type Template, type TemplateLayer } from './templateModel';
+import { CANVAS_HEIGHT, CANVAS_WIDTH, IMAGE_DEFAULTS, SHAPE_DEFAULTS, TEXT_DEFAULTS, type LayerBox, type Template, type TemplateLayer } from './templateModel';
 import { EmptyVideoPlaceholder, PlainVideo, TieredBackgroundVideo, VideoLayerView } from './videos';
 
 function num(value: unknown, fallback: number): number {
@@ -140,19 +140,19 @@ export function useFittedSizes(
 // ---------------------------------------------------------------------------
 // Layer views
 
+/** Places an element absolutely on a box of the canvas. */
+export function boxPlacement(box: LayerBox): CSSProperties {
+  return { position: 'absolute', left: box.x, top: box.y, width: box.w, height: box.h };
+}
+
 /** A layer's box on the canvas, turned about its centre when rotated. */
 export function LayerFrame({ layer, scale, children }: { layer: TemplateLayer; scale: CanvasScale; children: ReactNode }) {
-  const box = scaledBox(layerBox(layer), scale);
   const rotation = layerRotation(layer);
   return (
     <div
       data-layer-id={String(layer.id)}
       style={{
-        position: 'absolute',
-        left: box.x,
-        top: box.y,
-        width: box.w,
-        height: box.h,
+        ...boxPlacement(scaledBox(layerBox(layer), scale)),
         transform: rotation ? `rotate(${rotation}deg)` : undefined,
         transformOrigin: 'center center',
       }}
