@@ -13,8 +13,14 @@
 // ("x", xdotool), the way an operator's keyboard reaches the program: GTK,
 // WebKit's key handling in the program and in the page's web process.
 //
-// Run: node bench/live-endurance.bench.mjs [changes] [builtin|liturgy] [pace ms] [window] [script|x]
-// (defaults 10000, builtin, 50, 300, script; after `make build AUTOMATION=1`).
+// With "trimmed" last, the web processes run with a memory limit of 100 MiB and
+// measure themselves every 30 s, so the engine releases what it can each time
+// (its caches, a full collection, free pages): what is left shows whether a
+// growth is kept for good or only kept while memory is plentiful. The
+// program's own figures do not change with it.
+//
+// Run: node bench/live-endurance.bench.mjs [changes] [builtin|liturgy] [pace ms] [window] [script|x] [default|trimmed]
+// (defaults 10000, builtin, 50, 300, script, default; after `make build AUTOMATION=1`).
 import { readFileSync } from 'node:fs';
 import { basename } from 'node:path';
 
@@ -26,11 +32,14 @@ const TEMPLATE = process.argv[3] ?? 'builtin';
 const PACE_MS = Number(process.argv[4] ?? 50); // the store accepts a step every 40 ms at most
 const WINDOW = Number(process.argv[5] ?? 300);
 const KEYS = process.argv[6] ?? 'script';
+const MEMORY = process.argv[7] ?? 'default';
 const CHUNK = 250; // presses per script call, well inside the driver's reply time; a memory reading follows each
 const TRANSITION = 'none';
 if (!['builtin', 'liturgy'].includes(TEMPLATE)) throw new Error(`template must be builtin or liturgy, not ${TEMPLATE}`);
 if (CHANGES < 2 * WINDOW) throw new Error('changes must be at least twice the window');
 if (!['script', 'x'].includes(KEYS)) throw new Error(`keys must be script or x, not ${KEYS}`);
+if (!['default', 'trimmed'].includes(MEMORY)) throw new Error(`memory must be default or trimmed, not ${MEMORY}`);
+if (MEMORY === 'trimmed') process.env.TAVELMO_TEST_MEMORY_PRESSURE = '100,30';
 
 const live = await startLive({ transition: TRANSITION, template: TEMPLATE, scriptTimeoutMs: CHUNK * PACE_MS * 3 + 60000 });
 const { session, main, output, display, program } = live;
@@ -101,7 +110,7 @@ const measured = async (offset) => {
 };
 
 try {
-  console.log(`live endurance, floating output, transition "${TRANSITION}", ${CHANGES} slide changes, ${PACE_MS} ms apart; between the measured windows the keys come ${KEYS === 'x' ? 'through the X server (xdotool)' : 'from a script in the operator page'}`);
+  console.log(`live endurance, floating output, transition "${TRANSITION}", ${CHANGES} slide changes, ${PACE_MS} ms apart; between the measured windows the keys come ${KEYS === 'x' ? 'through the X server (xdotool)' : 'from a script in the operator page'}${MEMORY === 'trimmed' ? '; web processes limited to 100 MiB, measured every 30 s' : ''}`);
   console.log(`  shown: ${describeTemplate(TEMPLATE)}`);
   await sleep(3000);
   const before = await memory();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 
 extern const char* const tavelmo_bridge_script;
 
@@ -24,6 +25,22 @@ namespace {
 
 // How often each web process measures its own memory (see WebViewHost's constructor).
 constexpr double k_memory_poll_seconds = 600;
+
+// The program's own script heap carries only the bridge's messages as WebKit
+// hands them over: a few KiB each, dead once read. Young collections promote
+// whatever is in flight at that moment, and the old generation is collected
+// only after tens of MiB, so the program grew by ~7 KiB per slide change for
+// minutes at a time. With every collection a full one it stays flat, and a
+// heap of under 100 KiB alive costs no more to collect whole. The engine's
+// options are frozen once its first heap exists (setting one later crashes),
+// so this runs once, before any web view is made.
+void use_full_collections() {
+    static const bool set = [] {
+        if (!jsc_options_set_boolean("useGenerationalGC", FALSE)) std::fprintf(stderr, "[framework] script heap: full collections not available\n");
+        return true;
+    }();
+    (void)set;
+}
 
 std::string random_token() {
     unsigned char bytes[24];
@@ -275,6 +292,7 @@ struct WebViewHost::Impl {
 };
 
 WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
+    use_full_collections();
     const std::string data_dir = app.local_data_dir() + "/webview";
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.config().identifier + "/webview";
     m_impl->data_manager = GObjectPtr<WebKitWebsiteDataManager>(
@@ -286,6 +304,19 @@ WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
     // past its limit is still trimmed, only later.
     WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_poll_interval(pressure, k_memory_poll_seconds);
+#ifdef TAVELMO_AUTOMATION
+    // Test builds: the endurance bench can set a low limit and a short poll
+    // ("<MiB>,<seconds>") to see how much of the pages' memory the engine
+    // gives back when it is asked to.
+    if (const char* test = std::getenv("TAVELMO_TEST_MEMORY_PRESSURE"); test && *test) {
+        unsigned limit_mib = 0;
+        double poll_seconds = 0;
+        if (std::sscanf(test, "%u,%lf", &limit_mib, &poll_seconds) == 2 && limit_mib > 0 && poll_seconds > 0) {
+            webkit_memory_pressure_settings_set_memory_limit(pressure, limit_mib);
+            webkit_memory_pressure_settings_set_poll_interval(pressure, poll_seconds);
+        }
+    }
+#endif
     m_impl->context = GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(g_object_new(
         WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", m_impl->data_manager.get(), "memory-pressure-settings", pressure, nullptr)));
     webkit_memory_pressure_settings_free(pressure);
