@@ -30,8 +30,8 @@ constexpr double k_memory_poll_seconds = 600;
 // hands them over: a few KiB each, dead once read. Young collections promote
 // whatever is in flight at that moment, and the old generation is collected
 // only after tens of MiB, so the program grew by ~7 KiB per slide change for
-// minutes at a time. With every collection a full one it stays flat, and a
-// heap of under 100 KiB alive costs no more to collect whole. The engine's
+// minutes at a time. With every collection a full one it stays flat; under
+// 100 KiB is alive at a time, so a full collection stays small. The engine's
 // options are frozen once its first heap exists (setting one later crashes),
 // so this runs once, before any web view is made.
 void use_full_collections() {
