@@ -1,5 +1,6 @@
 import '@testing-library/jest-dom/vitest';
 import { act, cleanup, render } from '@testing-library/react';
+import type { Config } from 'tailwindcss';
 import { afterEach, beforeEach, expect, test } from 'vitest';
 
 import { useAppStore } from '../core/store';
@@ -49,4 +50,47 @@ test('moving the selection and going live changes classes and attributes, never 
   expect([...list.querySelectorAll('[data-slide-row]')]).toEqual(rows);
   expect(rows.map((r) => r.hasAttribute('data-active'))).toEqual([false, false, true]);
   expect(rows.map((r) => ['bg-primary', 'bg-live'].filter((c) => accentOf(r).classList.contains(c)))).toEqual([[], [], ['bg-live']]);
+});
+
+/** Custom properties each class declares, from the program's own Tailwind set-up. */
+async function customPropertiesByClass(classes: string[]): Promise<Map<string, string[]>> {
+  const { default: postcss } = await import('postcss');
+  const { default: tailwindcss } = await import('tailwindcss');
+  const { pathToFileURL } = await import('node:url');
+  const configUrl = pathToFileURL(`${process.cwd()}/tailwind.config.js`).href;
+  const { default: config } = (await import(/* @vite-ignore */ configUrl)) as { default: Config };
+  const result = await postcss([tailwindcss({ ...config, content: [{ raw: classes.join(' '), extension: 'html' }] })]).process('@tailwind utilities;', {
+    from: undefined,
+  });
+  const byClass = new Map<string, string[]>();
+  result.root.walkRules((rule) => {
+    const name = rule.selector.slice(1).replace(/\\(.)/g, '$1');
+    const props: string[] = [];
+    rule.walkDecls(/^--/, (decl) => {
+      props.push(decl.prop);
+    });
+    byClass.set(name, props);
+  });
+  return byClass;
+}
+
+// WebKit keeps memory each time a restyle adds or drops a custom property on
+// the badge (several KiB per slide change, given back only when memory runs
+// short), so whichever colours a state takes, the badge declares the same ones.
+test('the slide badge declares the same custom properties whether it is a verse or the chorus, selected, live or neither', async () => {
+  const chorus: Song = { ...song, slides: [{ id: 'v', content: 'مقطع' }, { id: 'c', content: 'قرار', slideType: 'chorus' }] };
+  useAppStore.setState({ songs: [chorus] });
+  render(<SongSlidesList />);
+  const badges = () => [...document.querySelectorAll('[data-slide-row] > span:first-child')].map((b) => [...b.classList]);
+  const states: string[][] = [];
+  for (const [index, live] of [[0, false], [1, false], [0, true], [1, true]] as const) {
+    act(() => useAppStore.getState().selectSlideIndex(index));
+    act(() => useAppStore.setState({ isLive: live }));
+    states.push(...badges());
+  }
+  expect(states.map((c) => c.includes('bg-orange-500/20'))).toContain(true);
+  const declared = await customPropertiesByClass([...new Set(states.flat())]);
+  const sets = states.map((classes) => [...new Set(classes.flatMap((c) => declared.get(c) ?? []))].sort().join(' '));
+  expect(new Set(sets)).toEqual(new Set([sets[0]]));
+  expect(sets[0]).toContain('--tw-bg-opacity');
 });
