@@ -4,6 +4,7 @@ import type { Config } from 'tailwindcss';
 import { afterEach, beforeEach, expect, test } from 'vitest';
 
 import { useAppStore } from '../core/store';
+import { SlideThumbnail } from './SlideThumbnail';
 import { SongSlidesList } from './SongSlidesList';
 import type { Song } from './types';
 
@@ -74,9 +75,16 @@ async function customPropertiesByClass(classes: string[]): Promise<Map<string, s
   return byClass;
 }
 
+/** The custom properties an element's classes declare, one line per state seen. */
+async function declaredSets(states: string[][]): Promise<Set<string>> {
+  const declared = await customPropertiesByClass([...new Set(states.flat())]);
+  return new Set(states.map((classes) => [...new Set(classes.flatMap((c) => declared.get(c) ?? []))].sort().join(' ')));
+}
+
 // WebKit keeps memory each time a restyle adds or drops a custom property on
-// the badge (several KiB per slide change, given back only when memory runs
-// short), so whichever colours a state takes, the badge declares the same ones.
+// an element (several KiB per slide change on the badge, given back only when
+// memory runs short), so whichever colours a state takes, the elements that
+// follow the selection declare the same ones.
 test('the slide badge declares the same custom properties whether it is a verse or the chorus, selected, live or neither', async () => {
   const chorus: Song = { ...song, slides: [{ id: 'v', content: 'مقطع' }, { id: 'c', content: 'قرار', slideType: 'chorus' }] };
   useAppStore.setState({ songs: [chorus] });
@@ -89,8 +97,24 @@ test('the slide badge declares the same custom properties whether it is a verse 
     states.push(...badges());
   }
   expect(states.map((c) => c.includes('bg-orange-500/20'))).toContain(true);
-  const declared = await customPropertiesByClass([...new Set(states.flat())]);
-  const sets = states.map((classes) => [...new Set(classes.flatMap((c) => declared.get(c) ?? []))].sort().join(' '));
-  expect(new Set(sets)).toEqual(new Set([sets[0]]));
-  expect(sets[0]).toContain('--tw-bg-opacity');
+  const sets = await declaredSets(states);
+  expect(sets.size).toBe(1);
+  expect([...sets][0]).toContain('--tw-bg-opacity');
+});
+
+test('a slide card and its number declare the same custom properties selected, live or neither', async () => {
+  const card = (isActive: boolean, isLive: boolean) => (
+    <SlideThumbnail template={null} preset={null} content="مقطع" index={0} isActive={isActive} isLive={isLive} onClick={() => {}} />
+  );
+  const { container, rerender } = render(card(false, false));
+  const cards: string[][] = [];
+  const numbers: string[][] = [];
+  for (const [active, live] of [[false, false], [true, false], [true, true], [false, true]] as const) {
+    rerender(card(active, live));
+    const button = container.querySelector('[data-thumbnail]')!;
+    cards.push([...button.classList]);
+    numbers.push([...button.querySelector(':scope > span')!.classList]);
+  }
+  expect((await declaredSets(cards)).size).toBe(1);
+  expect((await declaredSets(numbers)).size).toBe(1);
 });
