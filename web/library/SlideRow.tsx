@@ -30,9 +30,10 @@ export function SlideRow({ slide, index, verseNumber, isActive, isLive, onClick 
     >
       {/* Tailwind's colour classes set --tw-bg-opacity, all but a colour with
           its own alpha (the chorus badge's orange). WebKit keeps a few KiB each
-          time a restyle adds or drops a custom property on this badge, until
-          memory runs short, so at one slide change after another the operator's
-          web process grew without end. The badge sets it in every state. */}
+          time a restyle adds or drops a custom property on this badge and gives
+          it back only when memory runs short, so the operator's web process grew
+          with every change between a chorus and a verse. The badge sets it in
+          every state. */}
       <span
         dir="ltr"
         className={mergeClassNames(
