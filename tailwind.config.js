@@ -29,5 +29,19 @@ export default {
       },
     },
   },
+  // Without these, a colour class writes its colour whole instead of setting a
+  // --tw-*-opacity variable, except a colour with its own alpha (bg-orange-500/20),
+  // which never set one. Elements that switch between the two kinds on every
+  // slide change (the chorus badge) added and dropped a custom property each
+  // time, and WebKit kept a few KiB per change, given back only when memory runs
+  // short. The *-opacity-N classes they serve are not used.
+  corePlugins: {
+    backgroundOpacity: false,
+    textOpacity: false,
+    borderOpacity: false,
+    ringOpacity: false,
+    divideOpacity: false,
+    placeholderOpacity: false,
+  },
   plugins: [],
 };

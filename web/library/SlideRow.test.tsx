@@ -97,9 +97,7 @@ test('the slide badge declares the same custom properties whether it is a verse 
     states.push(...badges());
   }
   expect(states.map((c) => c.includes('bg-orange-500/20'))).toContain(true);
-  const sets = await declaredSets(states);
-  expect(sets.size).toBe(1);
-  expect([...sets][0]).toContain('--tw-bg-opacity');
+  expect((await declaredSets(states)).size).toBe(1);
 });
 
 test('a slide card and its number declare the same custom properties selected, live or neither', async () => {

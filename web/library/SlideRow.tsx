@@ -28,16 +28,10 @@ export function SlideRow({ slide, index, verseNumber, isActive, isLive, onClick 
         live && 'bg-live/10',
       )}
     >
-      {/* Tailwind's colour classes set --tw-bg-opacity, all but a colour with
-          its own alpha (the chorus badge's orange). WebKit keeps a few KiB each
-          time a restyle adds or drops a custom property on this badge and gives
-          it back only when memory runs short, so the operator's web process grew
-          with every change between a chorus and a verse. The badge sets it in
-          every state. */}
       <span
         dir="ltr"
         className={mergeClassNames(
-          'mt-0.5 flex h-5 min-w-5 shrink-0 items-center justify-center rounded px-1 text-[10px] font-bold [--tw-bg-opacity:1]',
+          'mt-0.5 flex h-5 min-w-5 shrink-0 items-center justify-center rounded px-1 text-[10px] font-bold',
           chorus ? 'bg-orange-500/20 text-orange-400' : 'bg-muted text-muted-foreground',
           isActive && 'bg-primary text-primary-foreground',
           live && 'bg-live text-white',

@@ -165,11 +165,8 @@ export function SlideThumbnail({
       data-thumbnail={index}
       data-drawn={near ? '' : undefined}
       onClick={onClick}
-      // The card and its number set the colour variables of Tailwind's ring and
-      // background classes in every state, as the slide rows' badges do (see
-      // SlideRow): a colour with its own alpha sets none.
       className={mergeClassNames(
-        'relative aspect-video w-full overflow-hidden rounded-md bg-black ring-1 ring-white/10 transition-transform active:scale-[0.97] [--tw-ring-opacity:1]',
+        'relative aspect-video w-full overflow-hidden rounded-md bg-black ring-1 ring-white/10 transition-transform active:scale-[0.97]',
         isActive && 'ring-2 ring-primary',
         live && 'ring-2 ring-live',
       )}
@@ -178,7 +175,7 @@ export function SlideThumbnail({
       <span
         dir="ltr"
         className={mergeClassNames(
-          'absolute bottom-1 left-1 rounded bg-black/70 px-1 text-[9px] font-bold text-white [--tw-bg-opacity:1]',
+          'absolute bottom-1 left-1 rounded bg-black/70 px-1 text-[9px] font-bold text-white',
           isActive && 'bg-primary text-primary-foreground',
           live && 'bg-live text-white',
         )}
