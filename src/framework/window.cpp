@@ -322,6 +322,18 @@ struct CloseHandOver {
 
 constexpr guint k_close_answer_ms = 2000;
 
+// The arguments of the page's deliver function. WebKit reads them without
+// taking a reference, so a floating variant would never be freed: the caller
+// owns them and drops them once the call has been made.
+GVariantPtr delivery_arguments(const std::string& event, const std::string& payload_json, const std::string& source) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+    g_variant_builder_add(&args, "{sv}", "source", g_variant_new_string(source.c_str()));
+    return GVariantPtr(g_variant_ref_sink(g_variant_builder_end(&args)));
+}
+
 }  // namespace
 
 void Window::request_close() {
@@ -338,13 +350,9 @@ void Window::request_close() {
     auto* for_timer = new std::shared_ptr<CloseHandOver>(shared);
     static const char* body =
         "if (window.__TAVELMO_DELIVER__) window.__TAVELMO_DELIVER__(event, payload, source); return true;";
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(k_close_requested_event));
-    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string("null"));
-    g_variant_builder_add(&args, "{sv}", "source", g_variant_new_string(k_native_sender));
+    GVariantPtr arguments = delivery_arguments(k_close_requested_event, "null", k_native_sender);
     webkit_web_view_call_async_javascript_function(
-        m_impl->view, body, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+        m_impl->view, body, -1, arguments.get(), nullptr, nullptr, nullptr,
         [](GObject*, GAsyncResult*, gpointer data) {
             std::unique_ptr<std::shared_ptr<CloseHandOver>> state(static_cast<std::shared_ptr<CloseHandOver>*>(data));
             (*state)->delivered = true;
@@ -370,13 +378,9 @@ void Window::destroy() {
 void Window::deliver(const std::string& event, const std::string& payload_json, const std::string& sender) {
     if (!m_impl->view) return;
     static const char* body = "if (window.__TAVELMO_DELIVER__) window.__TAVELMO_DELIVER__(event, payload, source);";
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
-    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
-    g_variant_builder_add(&args, "{sv}", "source", g_variant_new_string(sender.c_str()));
-    webkit_web_view_call_async_javascript_function(m_impl->view, body, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr);
+    GVariantPtr arguments = delivery_arguments(event, payload_json, sender);
+    webkit_web_view_call_async_javascript_function(m_impl->view, body, -1, arguments.get(), nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr);
 }
 
 void* Window::native_window() const { return m_impl->window; }

@@ -1,10 +1,12 @@
 // A real web view under the test display: the framework tells a crashed web
-// process from one it ended itself.
+// process from one it ended itself, and events delivered to a page leave no
+// memory behind in the program.
 #include "app.hpp"
 #include "config_text.hpp"
 #include "main_thread.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -114,6 +116,28 @@ TEST(WebView, ReleasedViewEndsItsProcessWithoutACrash) {
     EXPECT_TRUE(events.empty());
     EXPECT_GE(before, 1u);
     EXPECT_EQ(after, before);
+}
+
+// Bytes the program has allocated with malloc (small blocks and mapped large ones).
+std::size_t malloc_in_use() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST(WebView, DeliveredEventsLeaveNoMemoryBehind) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    constexpr std::size_t k_events = 40;
+    constexpr std::size_t k_mib = 1024 * 1024;
+    std::size_t before = 0, after = 0;
+    run_app([&](App& app) {
+        const std::string payload = "\"" + std::string(k_mib, 'x') + "\"";
+        before = malloc_in_use();
+        for (std::size_t i = 0; i < k_events; ++i) app.window("main")->deliver("test://event", payload, k_native_sender);
+        post_to_main_after(std::chrono::milliseconds(1000), [&after] { after = malloc_in_use(); });
+    });
+    ASSERT_GT(after, 0u);
+    // 40 MiB went out; what stays must be far less than one copy of them.
+    EXPECT_LT(after, before + 8 * k_mib) << "before " << before << " bytes, after " << after;
 }
 
 }  // namespace
