@@ -116,10 +116,10 @@ try {
   const before = await memory();
   const webPids = [...before.entries()].filter(([, v]) => v.role.startsWith('web process')).map(([pid]) => pid);
   const mappingsBefore = new Map(webPids.map((pid) => [pid, pssByMapping(pid)]));
-  if (KEYS === 'x') {
-    // The operator window takes the keyboard; the output window opened over it.
-    display.xdotool('windowactivate', '--sync', display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$').split('\n')[0]);
-  }
+  // The operator window is the active one, as when an operator works the service: the output window opened
+  // over it and took the focus. (With the output window active, its web process keeps 10–30 MiB more for the
+  // rest of the run once the frame recorder has run there.)
+  display.xdotool('windowactivate', '--sync', display.xdotool('search', '--onlyvisible', '--name', '^Tavelmo$').split('\n')[0]);
   const started = Date.now();
 
   const firstWindow = await measured(0);
