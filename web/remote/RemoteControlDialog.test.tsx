@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import jsQR from 'jsqr';
 import { PNG } from 'pngjs';
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import QRCode from 'qrcode';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { setBridgeTransport } from '../core/bridge';
 import { createBridgeMock, type BridgeMock, type MockHandler } from '../core/bridgeMock';
@@ -31,17 +32,33 @@ function qrText(): string {
   return jsQR(data, png.width, png.height)!.data;
 }
 
-const settle = () => act(async () => { for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 0)); });
+// The QR image is encoded off the main thread (zlib), so how long it takes depends on the machine's
+// load: settling waits for every encoding begun, not for a number of timer turns.
+let encoding: Promise<unknown>[] = [];
+const turns = async () => { for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 0)); };
+const settle = () => act(async () => {
+  await turns();
+  await Promise.allSettled(encoding);
+  await turns();
+});
 
 beforeEach(() => {
   useAppStore.setState(initial, true);
   pin = '4821';
+  encoding = [];
+  const encode = QRCode.toDataURL.bind(QRCode) as (text: string, options: object) => Promise<string>;
+  vi.spyOn(QRCode, 'toDataURL').mockImplementation(((text: string, options: object) => {
+    const image = encode(text, options);
+    encoding.push(image);
+    return image;
+  }) as typeof QRCode.toDataURL);
   bridge = createBridgeMock(answers);
   setBridgeTransport(bridge);
 });
 
 afterEach(() => {
   cleanup();
+  vi.restoreAllMocks();
   setBridgeTransport(null);
 });
 
