@@ -12,9 +12,10 @@
 //             letters, Coptic, English) showing a liturgy item whose slides
 //             carry all four languages.
 //
-// Run: node bench/live-latency.bench.mjs [changes] [transition] [builtin|liturgy]
-// (after `make build AUTOMATION=1`). The helpers are shared with
-// bench/live-endurance.bench.mjs.
+// Run: node bench/live-latency.bench.mjs [changes] [transition] [builtin|liturgy] [idle]
+// (after `make build AUTOMATION=1`). With "idle" no key is pressed: the output's
+// frame intervals over the same time, the late frames that are the machine's
+// own. The helpers are shared with bench/live-endurance.bench.mjs.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -299,11 +300,21 @@ async function main() {
   const transition = process.argv[3] ?? 'rise';
   const template = process.argv[4] ?? 'builtin';
   if (!['builtin', 'liturgy'].includes(template)) throw new Error(`template must be builtin or liturgy, not ${template}`);
+  const idle = process.argv[5] === 'idle';
+  if (process.argv[5] !== undefined && !idle) throw new Error(`the fifth argument can only be "idle", not ${process.argv[5]}`);
   const pace = 650; // longer than the 0.22 s exit plus 0.22 s entry of the text
   const live = await startLive({ transition, template, scriptTimeoutMs: changes * pace + 60000 });
   const { session, main: mainWindow, output, display } = live;
   try {
     await startRecorder(session, output, mainWindow);
+    if (idle) {
+      await sleep(changes * pace);
+      const frames = await takeFrames(session, output, mainWindow);
+      console.log(`live output at rest, floating output, ${((changes * pace) / 1000).toFixed(0)} s without a slide change`);
+      console.log(`  shown: ${describeTemplate(template)}`);
+      console.log(`  output frame intervals: ${frameIntervals(frames)}`);
+      return;
+    }
     const presses = await pressKeys(session, changes, pace);
     await sleep(pace);
     const frames = await takeFrames(session, output, mainWindow);
