@@ -42,6 +42,20 @@ void use_full_collections() {
     (void)set;
 }
 
+// In the web processes the engine's top compiler tier (FTL) keeps compiling
+// the same functions of the page again, and the operator window's memory
+// climbs by ~8 MiB over 10,000 slide changes before it holds. Without that
+// tier it stays flat and slide changes are no slower. Web processes take
+// their engine options from the environment they inherit, so this is set
+// before the first one starts; a value the user set is kept.
+void leave_out_top_compiler_tier() {
+    static const bool set = [] {
+        g_setenv("JSC_useFTLJIT", "0", FALSE);
+        return true;
+    }();
+    (void)set;
+}
+
 std::string random_token() {
     unsigned char bytes[24];
     std::size_t got = 0;
@@ -293,6 +307,7 @@ struct WebViewHost::Impl {
 
 WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
     use_full_collections();
+    leave_out_top_compiler_tier();
     const std::string data_dir = app.local_data_dir() + "/webview";
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.config().identifier + "/webview";
     m_impl->data_manager = GObjectPtr<WebKitWebsiteDataManager>(

@@ -1,6 +1,7 @@
 // A real web view under the test display: the framework tells a crashed web
 // process from one it ended itself, and events delivered to a page leave no
-// memory behind in the program.
+// memory behind in the program, and web processes get the engine options the
+// framework sets for them.
 #include "app.hpp"
 #include "config_text.hpp"
 #include "main_thread.hpp"
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +118,24 @@ TEST(WebView, ReleasedViewEndsItsProcessWithoutACrash) {
     EXPECT_TRUE(events.empty());
     EXPECT_GE(before, 1u);
     EXPECT_EQ(after, before);
+}
+
+std::vector<std::string> environment_of(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    std::vector<std::string> entries;
+    for (std::string entry; std::getline(file, entry, '\0');) entries.push_back(entry);
+    return entries;
+}
+
+TEST(WebView, WebProcessesRunWithoutTheTopCompilerTier) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    std::vector<std::vector<std::string>> environments;
+    run_app([&](App&) {
+        for (pid_t pid : web_processes()) environments.push_back(environment_of(pid));
+    });
+    ASSERT_FALSE(environments.empty());
+    for (const auto& environment : environments)
+        EXPECT_NE(std::find(environment.begin(), environment.end(), "JSC_useFTLJIT=0"), environment.end());
 }
 
 // Bytes the program has allocated with malloc (small blocks and mapped large ones).
