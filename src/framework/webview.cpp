@@ -26,30 +26,26 @@ namespace {
 // How often each web process measures its own memory (see WebViewHost's constructor).
 constexpr double k_memory_poll_seconds = 600;
 
+// The script engines' options, set once before any web view is made: the
+// engine's options are frozen once its first heap exists (setting one later
+// crashes), and web processes take theirs from the environment they inherit
+// when they start.
+//
 // The program's own script heap carries only the bridge's messages as WebKit
 // hands them over: a few KiB each, dead once read. Young collections promote
 // whatever is in flight at that moment, and the old generation is collected
 // only after tens of MiB, so the program grew by ~7 KiB per slide change for
 // minutes at a time. With every collection a full one it stays flat; under
-// 100 KiB is alive at a time, so a full collection stays small. The engine's
-// options are frozen once its first heap exists (setting one later crashes),
-// so this runs once, before any web view is made.
-void use_full_collections() {
-    static const bool set = [] {
-        if (!jsc_options_set_boolean("useGenerationalGC", FALSE)) std::fprintf(stderr, "[framework] script heap: full collections not available\n");
-        return true;
-    }();
-    (void)set;
-}
-
+// 100 KiB is alive at a time, so a full collection stays small.
+//
 // In the web processes the engine's top compiler tier (FTL) keeps compiling
 // the same functions of the page again, and the operator window's memory
 // climbs by ~8 MiB over 10,000 slide changes before it holds. Without that
-// tier it stays flat and slide changes are no slower. Web processes take
-// their engine options from the environment they inherit, so this is set
-// before the first one starts; a value the user set is kept.
-void leave_out_top_compiler_tier() {
+// tier it stays flat and slide changes take as long at the median. A value
+// the user set in the environment is kept.
+void set_script_engine_options() {
     static const bool set = [] {
+        if (!jsc_options_set_boolean("useGenerationalGC", FALSE)) std::fprintf(stderr, "[framework] script heap: full collections not available\n");
         g_setenv("JSC_useFTLJIT", "0", FALSE);
         return true;
     }();
@@ -306,8 +302,7 @@ struct WebViewHost::Impl {
 };
 
 WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
-    use_full_collections();
-    leave_out_top_compiler_tier();
+    set_script_engine_options();
     const std::string data_dir = app.local_data_dir() + "/webview";
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.config().identifier + "/webview";
     m_impl->data_manager = GObjectPtr<WebKitWebsiteDataManager>(
