@@ -276,6 +276,46 @@ describe('going live', () => {
     },
   );
 
+  test('Escape, confirmed, parks the monitor window and the monitor goes dark; Enter brings the same window back on it', async () => {
+    await session.switchTo(main);
+    await press(session, 'Escape');
+    await find(session, '[data-testid="stop-live-confirm"]');
+    await press(session, 'Enter');
+    // Hidden and out of full screen. GTK keeps a window the user may not resize
+    // at its content's size, so unlike the floating window it stays as large as
+    // its monitor while hidden, and comes back there without a move.
+    await session.waitFor(
+      `return new Promise((r) => Promise.all([
+         window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${LABEL}' }),
+         window.__TAVELMO__.invoke('plugin:window|is_fullscreen', { label: '${LABEL}' }),
+       ]).then(([v, f]) => r(v === false && f === false), () => r(false)))`,
+      { timeoutMs: 10000 },
+    );
+    await sleep(500);
+    assert.ok(display.brightness(SECOND) < 0.005, 'the second monitor no longer shows the slide');
+    await session.switchToLabel(LABEL);
+    await session.waitFor('return location.search.includes("parked=1") && !!document.querySelector("[data-testid=output-parked]")');
+    await session.execute('window.__sameParkedPage = true');
+
+    // Enter starts the active scene: the monitor scene first, then the floating one as before.
+    await session.switchTo(main);
+    await session.execute(`window.__TAVELMO_TEST__.state().setActivePreset('pr-main')`);
+    await press(session, 'Enter');
+    await session.switchToLabel(LABEL);
+    await session.waitFor(
+      `return window.__sameParkedPage === true && !location.search.includes("parked") && ${outputLine}.length > 0
+         && window.innerWidth === ${SECOND.width} && window.innerHeight === ${SECOND.height} && window.screenX === ${SECOND.x} && window.screenY === ${SECOND.y}`,
+      { timeoutMs: 10000 },
+    );
+    await sleep(800);
+    assert.ok(display.brightness(SECOND) > 0.01, 'the second monitor shows the slide again');
+    await session.switchTo(main);
+    assert.deepEqual(await session.invoke('plugin:window|is_fullscreen', { label: LABEL }), { ok: true, value: true });
+    await session.execute(`window.__TAVELMO_TEST__.state().setActivePreset('pr-float')`);
+    await press(session, 'Enter');
+    await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }).then((v) => r(v === true), () => r(false)))`, { timeoutMs: 10000 });
+  });
+
   test('removing the live monitor scene tears its window down and one web process ends', async () => {
     await session.switchTo(main);
     const program = session.programPid();
