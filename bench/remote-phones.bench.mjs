@@ -79,8 +79,15 @@ async function tapLatency(display, browser) {
   const main = (await session.windowHandles())[0];
   try {
     const pin = await program.pin();
-    const list = await phones(browser, `${program.base}/?pin=${pin}`);
-    for (const page of list) await page.waitForSelector('#sc .row', { timeout: 60000 });
+    // One phone at a time, each showing its songs before the next joins: every
+    // join sends the full state to every phone already there, and twenty at
+    // once keep the phones busy with it for minutes (the join figures below).
+    const list = [];
+    for (let i = 0; i < PHONES; i++) {
+      const [page] = await phones(browser, `${program.base}/?pin=${pin}`, { count: 1 });
+      await page.waitForSelector('#sc .row', { timeout: 120000 });
+      list.push(page);
+    }
     // A song with two slides of different texts.
     const song = await list[0].evaluate(() =>
       JSON.parse(localStorage.getItem('tavelmo_songs')).find((s) => s.slides.length >= 3 && s.slides[1].content !== s.slides[2].content),
