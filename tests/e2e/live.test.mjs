@@ -131,6 +131,30 @@ async function press(session, key) {
   await session.request('DELETE', '/actions');
 }
 
+/** Escape in the operator window, confirmed with Enter: every live scene stops. */
+async function stopEveryScene(session) {
+  await press(session, 'Escape');
+  await find(session, '[data-testid="stop-live-confirm"]');
+  await press(session, 'Enter');
+}
+
+/** A script for `waitFor` in the operator window: true once the window answers every given fact. */
+const windowIs = (label, facts) => `return new Promise((r) => Promise.all([
+    window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${label}' }),
+    window.__TAVELMO__.invoke('plugin:window|is_fullscreen', { label: '${label}' }),
+    window.__TAVELMO__.invoke('plugin:window|inner_size', { label: '${label}' }),
+  ]).then(([visible, fullscreen, size]) => {
+    const now = { visible, fullscreen, width: size.width, height: size.height };
+    r(Object.entries(${JSON.stringify(facts)}).every(([key, value]) => now[key] === value));
+  }, () => r(false)))`;
+
+/** In a parked output window: waits for its blank parked page and marks it, to see later that a resume does not load it again. */
+async function markParkedPage(session, label) {
+  await session.switchToLabel(label);
+  await session.waitFor('return location.search.includes("parked=1") && !!document.querySelector("[data-testid=output-parked]")');
+  await session.execute('window.__sameParkedPage = true');
+}
+
 
 
 const outputLine = '[...document.querySelectorAll("[data-animated-text]")].map((e) => e.textContent).join(" ").replace(/\\s+/g, " ").trim()';
@@ -232,20 +256,9 @@ describe('going live', () => {
 
   test('Escape, confirmed with Enter, parks the window; Enter again resumes the same window', async () => {
     await session.switchTo(main);
-    await press(session, 'Escape');
-    await find(session, '[data-testid="stop-live-confirm"]');
-    await press(session, 'Enter');
-    await session.waitFor(
-      `return new Promise((r) => Promise.all([
-         window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }),
-         window.__TAVELMO__.invoke('plugin:window|inner_size', { label: '${FLOATING}' }),
-       ]).then(([v, s]) => r(v === false && s.width === 64 && s.height === 64), () => r(false)))`,
-      { timeoutMs: 10000 },
-    );
-    // The parked page has reloaded blank; mark it to see that the resume does not load it again.
-    await session.switchToLabel(FLOATING);
-    await session.waitFor('return location.search.includes("parked=1") && !!document.querySelector("[data-testid=output-parked]")');
-    await session.execute('window.__sameParkedPage = true');
+    await stopEveryScene(session);
+    await session.waitFor(windowIs(FLOATING, { visible: false, width: 64, height: 64 }), { timeoutMs: 10000 });
+    await markParkedPage(session, FLOATING);
 
     await session.switchTo(main);
     await press(session, 'Enter');
@@ -253,7 +266,7 @@ describe('going live', () => {
     await session.waitFor(`return window.__sameParkedPage === true && !location.search.includes("parked") && ${outputLine}.length > 0`, { timeoutMs: 10000 });
     assert.deepEqual(await session.execute('return [window.innerWidth, window.innerHeight]'), [1280, 720]);
     await session.switchTo(main);
-    await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }).then((v) => r(v === true), () => r(false)))`, { timeoutMs: 5000 });
+    await session.waitFor(windowIs(FLOATING, { visible: true }), { timeoutMs: 5000 });
   });
 
   test(
@@ -278,24 +291,14 @@ describe('going live', () => {
 
   test('Escape, confirmed, parks the monitor window and the monitor goes dark; Enter brings the same window back on it', async () => {
     await session.switchTo(main);
-    await press(session, 'Escape');
-    await find(session, '[data-testid="stop-live-confirm"]');
-    await press(session, 'Enter');
+    await stopEveryScene(session);
     // Hidden and out of full screen. GTK keeps a window the user may not resize
     // at its content's size, so unlike the floating window it stays as large as
     // its monitor while hidden, and comes back there without a move.
-    await session.waitFor(
-      `return new Promise((r) => Promise.all([
-         window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${LABEL}' }),
-         window.__TAVELMO__.invoke('plugin:window|is_fullscreen', { label: '${LABEL}' }),
-       ]).then(([v, f]) => r(v === false && f === false), () => r(false)))`,
-      { timeoutMs: 10000 },
-    );
+    await session.waitFor(windowIs(LABEL, { visible: false, fullscreen: false }), { timeoutMs: 10000 });
     await sleep(500);
     assert.ok(display.brightness(SECOND) < 0.005, 'the second monitor no longer shows the slide');
-    await session.switchToLabel(LABEL);
-    await session.waitFor('return location.search.includes("parked=1") && !!document.querySelector("[data-testid=output-parked]")');
-    await session.execute('window.__sameParkedPage = true');
+    await markParkedPage(session, LABEL);
 
     // Enter starts the active scene: the monitor scene first, then the floating one as before.
     await session.switchTo(main);
@@ -313,7 +316,7 @@ describe('going live', () => {
     assert.deepEqual(await session.invoke('plugin:window|is_fullscreen', { label: LABEL }), { ok: true, value: true });
     await session.execute(`window.__TAVELMO_TEST__.state().setActivePreset('pr-float')`);
     await press(session, 'Enter');
-    await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }).then((v) => r(v === true), () => r(false)))`, { timeoutMs: 10000 });
+    await session.waitFor(windowIs(FLOATING, { visible: true }), { timeoutMs: 10000 });
   });
 
   test('removing the live monitor scene tears its window down and one web process ends', async () => {
@@ -334,10 +337,8 @@ describe('going live', () => {
 
   test('with every scene stopped, closing the operator window destroys the parked windows and ends the program', async () => {
     await session.switchTo(main);
-    await press(session, 'Escape');
-    await find(session, '[data-testid="stop-live-confirm"]');
-    await press(session, 'Enter');
-    await session.waitFor(`return new Promise((r) => window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${FLOATING}' }).then((v) => r(v === false), () => r(false)))`);
+    await stopEveryScene(session);
+    await session.waitFor(windowIs(FLOATING, { visible: false }));
     assert.equal(await session.execute('return !!document.querySelector("[data-status-live]")'), false);
     const program = session.programPid();
     assert.ok(webProcessCount(program) >= 2, 'the parked window keeps its web process');
