@@ -106,11 +106,15 @@ describe('output windows', () => {
       await session.switchToLabel('output-pr-b');
       const id = display.xdotool('search', '--onlyvisible', '--name', '^output-b$');
       display.xdotool('windowactivate', '--sync', id);
-      display.xdotool('key', '--clearmodifiers', 'alt+F4');
-      display.xdotool('key', '--clearmodifiers', 'alt+F4'); // a second press within 250 ms
-      await sleep(100);
+      // The page answers 120 ms after the first teardown arrives, before its window goes at 250 ms; asking
+      // after the presses raced the window's end on a busy machine.
+      const answer = session.executeAsync(`const done = arguments[0];
+        const wait = () => (window.__events.length ? setTimeout(() => done(window.__events), 120) : setTimeout(wait, 5));
+        wait();`);
+      await sleep(50); // the request leaves before xdotool holds this process
+      display.xdotool('key', '--clearmodifiers', 'alt+F4', 'alt+F4'); // the second press 12 ms after the first
       // Each press sends the teardown; the window still goes only once.
-      const events = await session.execute('return window.__events');
+      const events = await answer;
       assert.ok(events.length >= 1);
       for (const event of events) assert.deepEqual(event, ['output-teardown', null, 'native']);
       for (let i = 0; i < 40 && alive(pid); i += 1) await sleep(100);
