@@ -42,6 +42,7 @@ struct Window::Impl {
     GdkWindowState state = GdkWindowState(0);
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     Size last_size;
+    std::optional<Position> hidden_at;  // where the window stood when the program hid it
 
     static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
         static_cast<Window*>(data)->m_impl->state = event->new_window_state;
@@ -162,10 +163,17 @@ Window::~Window() {
 }
 
 void Window::show() {
-    if (m_impl->window) gtk_widget_show(m_impl->window);
+    if (!m_impl->window) return;
+    // A window hidden and shown again comes back where it stood, not where the window manager would place it.
+    if (m_impl->hidden_at && !gtk_widget_get_visible(m_impl->window))
+        gtk_window_move(GTK_WINDOW(m_impl->window), m_impl->hidden_at->x, m_impl->hidden_at->y);
+    m_impl->hidden_at.reset();
+    gtk_widget_show(m_impl->window);
 }
 void Window::hide() {
-    if (m_impl->window) gtk_widget_hide(m_impl->window);
+    if (!m_impl->window) return;
+    if (gtk_widget_get_visible(m_impl->window)) m_impl->hidden_at = outer_position();
+    gtk_widget_hide(m_impl->window);
 }
 void Window::unminimize() {
     if (m_impl->window) gtk_window_deiconify(GTK_WINDOW(m_impl->window));
@@ -177,7 +185,14 @@ void Window::set_title(const std::string& title) {
     if (m_impl->window) gtk_window_set_title(GTK_WINDOW(m_impl->window), title.c_str());
 }
 void Window::set_size(Size size) {
-    if (m_impl->window) gtk_window_resize(GTK_WINDOW(m_impl->window), size.width, size.height);
+    if (!m_impl->window) return;
+    if (!gtk_window_get_resizable(GTK_WINDOW(m_impl->window))) {
+        // GTK holds a window the user may not resize at its default size, and at no less than 200 × 200 unless
+        // the window asks for a size of its own.
+        gtk_widget_set_size_request(m_impl->window, size.width, size.height);
+        gtk_window_set_default_size(GTK_WINDOW(m_impl->window), size.width, size.height);
+    }
+    gtk_window_resize(GTK_WINDOW(m_impl->window), size.width, size.height);
 }
 Size Window::inner_size() const {
     Size size;
@@ -201,14 +216,25 @@ bool Window::is_minimized() const { return (m_impl->state & GDK_WINDOW_STATE_ICO
 bool Window::is_focused() const { return m_impl->window && gtk_window_is_active(GTK_WINDOW(m_impl->window)); }
 void Window::set_fullscreen(bool on) {
     if (!m_impl->window) return;
-    if (on)
+    if (on) {
+        // A window the user may not resize is held at its default size, which the window manager keeps even in
+        // full screen: give it the size of the monitor it stands on first.
+        if (!gtk_window_get_resizable(GTK_WINDOW(m_impl->window))) {
+            const Position at = m_impl->hidden_at.value_or(outer_position());
+            GdkMonitor* monitor = gdk_display_get_monitor_at_point(gtk_widget_get_display(m_impl->window), at.x, at.y);
+            GdkRectangle area{};
+            if (monitor) gdk_monitor_get_geometry(monitor, &area);
+            if (area.width > 0 && area.height > 0) set_size({area.width, area.height});
+        }
         gtk_window_fullscreen(GTK_WINDOW(m_impl->window));
-    else
+    } else
         gtk_window_unfullscreen(GTK_WINDOW(m_impl->window));
 }
 bool Window::is_fullscreen() const { return (m_impl->state & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
 void Window::set_position(Position position) {
-    if (m_impl->window) gtk_window_move(GTK_WINDOW(m_impl->window), position.x, position.y);
+    if (!m_impl->window) return;
+    if (m_impl->hidden_at) m_impl->hidden_at = position;  // moved while hidden: shown at the new place
+    gtk_window_move(GTK_WINDOW(m_impl->window), position.x, position.y);
 }
 Position Window::outer_position() const {
     Position position;
@@ -230,7 +256,10 @@ void Window::set_decorations(bool on) {
 }
 bool Window::is_decorated() const { return m_impl->window && gtk_window_get_decorated(GTK_WINDOW(m_impl->window)); }
 void Window::set_resizable(bool on) {
-    if (m_impl->window) gtk_window_set_resizable(GTK_WINDOW(m_impl->window), on);
+    if (!m_impl->window) return;
+    // The size a fixed window asked for would otherwise stay as the least the user may shrink it to.
+    if (on) gtk_widget_set_size_request(m_impl->window, -1, -1);
+    gtk_window_set_resizable(GTK_WINDOW(m_impl->window), on);
 }
 bool Window::is_resizable() const { return m_impl->window && gtk_window_get_resizable(GTK_WINDOW(m_impl->window)); }
 std::string Window::title() const {

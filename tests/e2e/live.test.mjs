@@ -292,10 +292,7 @@ describe('going live', () => {
   test('Escape, confirmed, parks the monitor window and the monitor goes dark; Enter brings the same window back on it', async () => {
     await session.switchTo(main);
     await stopEveryScene(session);
-    // Hidden and out of full screen. GTK keeps a window the user may not resize
-    // at its content's size, so unlike the floating window it stays as large as
-    // its monitor while hidden, and comes back there without a move.
-    await session.waitFor(windowIs(LABEL, { visible: false, fullscreen: false }), { timeoutMs: 10000 });
+    await session.waitFor(windowIs(LABEL, { visible: false, fullscreen: false, width: 64, height: 64 }), { timeoutMs: 10000 });
     await sleep(500);
     assert.ok(display.brightness(SECOND) < 0.005, 'the second monitor no longer shows the slide');
     await markParkedPage(session, LABEL);

@@ -122,6 +122,49 @@ describe('output windows', () => {
     });
   });
 
+  test('a window the user may not resize: any size it is given, full screen on its monitor, shown again where it stood', async () => {
+    await withProgram(async (session) => {
+      await openOutput(session, 'output-pr-f', { decorations: false, resizable: false, x: 700, y: 300, width: 640, height: 360 });
+      await session.switchToLabel('main');
+      const call = async (name, value) => {
+        const answer = await session.invoke(`plugin:window|${name}`, { label: 'output-pr-f', ...(value === undefined ? {} : { value }) });
+        assert.equal(answer.ok, true, `${name}: ${answer.error}`);
+        return answer.value;
+      };
+      const settled = (name, expected) =>
+        session.waitFor(
+          `const expected = ${JSON.stringify(expected)};
+           return window.__TAVELMO__.invoke('plugin:window|${name}', { label: 'output-pr-f' })
+             .then((v) => (typeof expected === 'object' ? Object.keys(expected).every((k) => v[k] === expected[k]) : v === expected))`,
+        );
+      await settled('outer_position', { x: 700, y: 300 });
+
+      // Hidden and shrunk below GTK's 200 × 200 floor for such windows, then shown: not re-placed by the window manager.
+      await call('hide');
+      await call('set_size', { width: 64, height: 64 });
+      await settled('inner_size', { width: 64, height: 64 });
+      await call('show');
+      await settled('outer_position', { x: 700, y: 300 });
+      await settled('inner_size', { width: 64, height: 64 });
+      // Moved while hidden: shown at the new place.
+      await call('hide');
+      await call('set_position', { x: 100, y: 120 });
+      await call('show');
+      await settled('outer_position', { x: 100, y: 120 });
+
+      await call('set_fullscreen', true);
+      await settled('inner_size', { width: 1920, height: 1080 });
+      assert.equal(await call('is_fullscreen'), true);
+      await call('set_fullscreen', false);
+      await settled('is_fullscreen', false);
+
+      // Resizable again: the fixed size it had is no floor for the sizes it takes now.
+      await call('set_resizable', true);
+      await call('set_size', { width: 300, height: 200 });
+      await settled('inner_size', { width: 300, height: 200 });
+    });
+  });
+
   test('close_output_window releases the window and its web process; a parked window does not outlive "main"', async () => {
     await withProgram(async (session) => {
       const pid = session.programPid();
