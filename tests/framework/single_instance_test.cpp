@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <chrono>
 #include <filesystem>
@@ -95,7 +96,8 @@ TEST_F(SingleInstance, PeerOfAnotherUserIsIgnored) {
         std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(4);
         const char message[] = "{\"args\":[\"x\"],\"cwd\":\"/\"}\n";
-        if (write(fd, message, sizeof message - 1) < 0) _exit(5);
+        // The refusal may close the connection before the message is written: that is a refusal too.
+        if (send(fd, message, sizeof message - 1, MSG_NOSIGNAL) < 0) _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 5);
         char reply[4];
         ssize_t n = read(fd, reply, sizeof reply);  // closed without an answer
         _exit(n > 0 ? 6 : 0);
