@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { makeSandbox, processAlive, sleep, startSession, webProcessCount } from './lib/harness.mjs';
+import { makeSandbox, processAlive, sleep, startSession, webProcessCount, windowIs } from './lib/harness.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
 const LABEL = 'output-pr-main';
@@ -138,24 +138,12 @@ async function stopEveryScene(session) {
   await press(session, 'Enter');
 }
 
-/** A script for `waitFor` in the operator window: true once the window answers every given fact. */
-const windowIs = (label, facts) => `return new Promise((r) => Promise.all([
-    window.__TAVELMO__.invoke('plugin:window|is_visible', { label: '${label}' }),
-    window.__TAVELMO__.invoke('plugin:window|is_fullscreen', { label: '${label}' }),
-    window.__TAVELMO__.invoke('plugin:window|inner_size', { label: '${label}' }),
-  ]).then(([visible, fullscreen, size]) => {
-    const now = { visible, fullscreen, width: size.width, height: size.height };
-    r(Object.entries(${JSON.stringify(facts)}).every(([key, value]) => now[key] === value));
-  }, () => r(false)))`;
-
 /** In a parked output window: waits for its blank parked page and marks it, to see later that a resume does not load it again. */
 async function markParkedPage(session, label) {
   await session.switchToLabel(label);
   await session.waitFor('return location.search.includes("parked=1") && !!document.querySelector("[data-testid=output-parked]")');
   await session.execute('window.__sameParkedPage = true');
 }
-
-
 
 const outputLine = '[...document.querySelectorAll("[data-animated-text]")].map((e) => e.textContent).join(" ").replace(/\\s+/g, " ").trim()';
 const showing = (slide) => `const t = ${outputLine}; return t.length > 0 && ${JSON.stringify(slide)}.includes(t.slice(0, 12))`;

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { processAlive as alive, sleep, startDisplay, startSession, webProcessCount } from './lib/harness.mjs';
+import { processAlive as alive, sleep, startDisplay, startSession, webProcessCount, windowIs } from './lib/harness.mjs';
 
 async function withProgram(fn) {
   const display = await startDisplay({ wm: true });
@@ -131,37 +131,30 @@ describe('output windows', () => {
         assert.equal(answer.ok, true, `${name}: ${answer.error}`);
         return answer.value;
       };
-      const settled = (name, expected) =>
-        session.waitFor(
-          `const expected = ${JSON.stringify(expected)};
-           return window.__TAVELMO__.invoke('plugin:window|${name}', { label: 'output-pr-f' })
-             .then((v) => (typeof expected === 'object' ? Object.keys(expected).every((k) => v[k] === expected[k]) : v === expected))`,
-        );
-      await settled('outer_position', { x: 700, y: 300 });
+      const settled = (facts) => session.waitFor(windowIs('output-pr-f', facts));
+      await settled({ x: 700, y: 300 });
 
       // Hidden and shrunk below GTK's 200 × 200 floor for such windows, then shown: not re-placed by the window manager.
       await call('hide');
       await call('set_size', { width: 64, height: 64 });
-      await settled('inner_size', { width: 64, height: 64 });
+      await settled({ width: 64, height: 64 });
       await call('show');
-      await settled('outer_position', { x: 700, y: 300 });
-      await settled('inner_size', { width: 64, height: 64 });
+      await settled({ x: 700, y: 300, width: 64, height: 64 });
       // Moved while hidden: shown at the new place.
       await call('hide');
       await call('set_position', { x: 100, y: 120 });
       await call('show');
-      await settled('outer_position', { x: 100, y: 120 });
+      await settled({ x: 100, y: 120 });
 
       await call('set_fullscreen', true);
-      await settled('inner_size', { width: 1920, height: 1080 });
-      assert.equal(await call('is_fullscreen'), true);
+      await settled({ fullscreen: true, width: 1920, height: 1080 });
       await call('set_fullscreen', false);
-      await settled('is_fullscreen', false);
+      await settled({ fullscreen: false });
 
       // Resizable again: the fixed size it had is no floor for the sizes it takes now.
       await call('set_resizable', true);
       await call('set_size', { width: 300, height: 200 });
-      await settled('inner_size', { width: 300, height: 200 });
+      await settled({ width: 300, height: 200 });
     });
   });
 

@@ -98,6 +98,17 @@ export function webProcessCount(programPid) {
   return psRows().filter((f) => f[1] === String(programPid) && f[2]?.startsWith('WebKitWebProces')).length;
 }
 
+/**
+ * A script for `Session.waitFor` in a page with the bridge: true once the native window `label` answers every
+ * given fact (`visible`, `fullscreen`, `width` and `height` of its inner size, `x` and `y` of its outer position).
+ */
+export const windowIs = (label, facts) => `return new Promise((r) => Promise.all(
+    ['is_visible', 'is_fullscreen', 'inner_size', 'outer_position'].map((c) => window.__TAVELMO__.invoke('plugin:window|' + c, { label: ${JSON.stringify(label)} })),
+  ).then(([visible, fullscreen, size, place]) => {
+    const now = { visible, fullscreen, width: size.width, height: size.height, x: place.x, y: place.y };
+    r(Object.entries(${JSON.stringify(facts)}).every(([key, value]) => now[key] === value));
+  }, () => r(false)))`;
+
 export class Session {
   constructor(base, id, driver, sandbox) {
     this.base = base;
