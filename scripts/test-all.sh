@@ -18,6 +18,10 @@ logs=$(mktemp -d)
 total_passed=0
 total_failed=0
 lane_status=0
+# A test file has FILE_LIMIT seconds and a lane LANE_LIMIT (CTest: each test
+# FILE_LIMIT): what hangs is stopped and counted as failed, and the run ends.
+FILE_LIMIT=${TAVELMO_TEST_FILE_LIMIT:-480}
+LANE_LIMIT=${TAVELMO_TEST_LANE_LIMIT:-1200}
 
 add() {  # lane passed failed
   printf '%-10s %4d passed, %d failed\n' "$1" "$2" "$3" >> "$logs/summary"
@@ -31,7 +35,7 @@ count_or_fail() {  # lane status passed failed
 }
 
 echo "== native units (CTest)"
-ctest --test-dir build-automation --output-on-failure -j "$(nproc)" 2>&1 | tee "$logs/ctest.log"
+ctest --test-dir build-automation --output-on-failure --timeout "$FILE_LIMIT" -j "$(nproc)" 2>&1 | tee "$logs/ctest.log"
 status=${PIPESTATUS[0]}
 line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/ctest.log" | tail -1)
 total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
@@ -39,7 +43,7 @@ failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
 count_or_fail ctest "$status" "$(( ${total:-0} - ${failed:-0} ))" "${failed:-0}"
 
 echo "== front-end units (Vitest)"
-npx vitest run --reporter=default --reporter=json --outputFile.json="$logs/vitest.json" 2>&1 | tee "$logs/vitest.log"
+timeout -k 30 "$LANE_LIMIT" npx vitest run --reporter=default --reporter=json --outputFile.json="$logs/vitest.json" 2>&1 | tee "$logs/vitest.log"
 status=${PIPESTATUS[0]}
 read -r passed failed < <(node -e '
   try { const r = require(process.argv[1]); console.log(r.numPassedTests, r.numFailedTests); }
@@ -51,15 +55,23 @@ run_node_lane() {  # lane dir [concurrency]
   mapfile -t files < <(find $dir -name '*.test.mjs' -not -path '*/lib/*' 2>/dev/null | sort)
   if ((${#files[@]} == 0)); then return; fi
   echo "== $lane (${#files[@]} files)"
-  node --test --test-reporter=tap --test-concurrency="$concurrency" "${files[@]}" > "$logs/$lane.tap" 2>&1
-  local status=$?
-  grep -E '^(not ok|ok|# (pass|fail|skip))' "$logs/$lane.tap" | grep -v '^ok' | sed "s/^/[$lane] /"
+  # Top-level results as they come, so a run stopped from outside shows how far it came.
+  timeout -k 30 "$LANE_LIMIT" node --test --test-reporter=tap --test-concurrency="$concurrency" \
+    --test-timeout=$((FILE_LIMIT * 1000)) --test-force-exit "${files[@]}" 2>&1 |
+    tee "$logs/$lane.tap" | grep --line-buffered -E '^(ok|not ok) [0-9]+ - ' | sed -u "s|^|[$lane] |; s|$PWD/||"
+  local status=${PIPESTATUS[0]}
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "[$lane] stopped after ${LANE_LIMIT} s; the last lines it printed:"
+    tail -n 40 "$logs/$lane.tap"
+  fi
+  grep -E '^# (pass|fail|cancelled|skip)' "$logs/$lane.tap" | sed "s/^/[$lane] /"
   # Every failing test, nested ones included, with its error.
   grep -E '^ *not ok' -A 14 "$logs/$lane.tap" | grep -v -E '^ +at |^ +(async |process\.)' | head -300
-  local passed failed
+  local passed failed cancelled
   passed=$(grep -E '^# pass [0-9]+' "$logs/$lane.tap" | tail -1 | awk '{print $3}')
   failed=$(grep -E '^# fail [0-9]+' "$logs/$lane.tap" | tail -1 | awk '{print $3}')
-  count_or_fail "$lane" "$status" "${passed:-0}" "${failed:-0}"
+  cancelled=$(grep -E '^# cancelled [0-9]+' "$logs/$lane.tap" | tail -1 | awk '{print $3}')
+  count_or_fail "$lane" "$status" "${passed:-0}" "$(( ${failed:-0} + ${cancelled:-0} ))"
 }
 
 run_node_lane browser tests/browser

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { listenOnLoopback, sendFile } from './rendering-harness.mjs';
+import { launchChromium, listenOnLoopback, sendFile } from './rendering-harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '../..');
@@ -53,24 +53,12 @@ export async function startContentServer(pageDir, extra = {}) {
 }
 
 export async function openContentPage(url) {
-  const { chromium } = await import('playwright-core');
-  const profile = mkdtempSync(join(tmpdir(), 'tavelmo-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  const page = await context.newPage();
+  const browser = await launchChromium();
+  const page = await browser.context.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.ready === '1');
-  return {
-    page,
-    close: async () => {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  return { page, close: browser.close };
 }
 
 export const cleanup = (dir) => rmSync(dir, { recursive: true, force: true });

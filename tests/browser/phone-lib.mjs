@@ -6,7 +6,7 @@ import { join } from 'node:path';
 
 import { chromium, devices } from 'playwright-core';
 
-import { freePort, makeSandbox, sleep, startSession } from '../e2e/lib/harness.mjs';
+import { freePort, makeSandbox, settledWithin, sleep, startSession } from '../e2e/lib/harness.mjs';
 
 const ARGS = [
   '--headless',
@@ -39,7 +39,7 @@ export async function openPhone(url) {
     page,
     checks,
     async close() {
-      await context.close().catch(() => {});
+      await settledWithin(context.close(), 15000);
       rmSync(profile, { recursive: true, force: true });
     },
   };
@@ -65,7 +65,7 @@ export async function startProgramWithRemote({ display, settings } = {}) {
   for (let i = 0; i < 100; i++) {
     try {
       // Any path but "/check": a PIN check without a PIN would count as a wrong try.
-      if ((await fetch(`${base}/fonts/none`)).status) break;
+      if ((await fetch(`${base}/fonts/none`, { signal: AbortSignal.timeout(2000) })).status) break;
     } catch {
       await sleep(100);
     }

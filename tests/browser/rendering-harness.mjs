@@ -13,6 +13,8 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { settledWithin } from '../e2e/lib/harness.mjs';
+
 const here = fileURLToPath(new URL('.', import.meta.url));
 export const repoRoot = resolve(here, '../..');
 
@@ -147,8 +149,10 @@ export async function launchChromium() {
   });
   return {
     context,
+    // A browser that does not close within 15 s is left to playwright's own
+    // kill when the test file ends.
     close: async () => {
-      await context.close();
+      await settledWithin(context.close(), 15000);
       rmSync(profile, { recursive: true, force: true });
     },
   };

@@ -282,13 +282,21 @@ describe('fonts', () => {
 describe('background videos', () => {
   test('the built-in loops decode in chromium, about 30 s long, at their tier sizes', async () => {
     const got = await page.evaluate(async () => {
+      // Each player is let go once read, so none holds one of the page's few connections to the server.
       const load = (src) =>
         new Promise((ok) => {
           const v = document.createElement('video');
+          const done = (result) => {
+            clearTimeout(timer);
+            v.removeAttribute('src');
+            v.load();
+            ok(result);
+          };
+          const timer = setTimeout(() => done({ src, error: 'no data within 20 s' }), 20000);
           v.muted = true;
           v.preload = 'auto';
-          v.onloadeddata = () => ok({ src, w: v.videoWidth, h: v.videoHeight, d: Math.round(v.duration * 10) / 10 });
-          v.onerror = () => ok({ src, error: v.error?.code });
+          v.onloadeddata = () => done({ src, w: v.videoWidth, h: v.videoHeight, d: Math.round(v.duration * 10) / 10 });
+          v.onerror = () => done({ src, error: v.error?.code });
           v.src = src;
         });
       const out = [];
@@ -315,7 +323,11 @@ describe('background videos', () => {
       const held = video().getAttribute('src');
       await new Promise((r) => setTimeout(r, 1800));
       const later = video().getAttribute('src');
-      await new Promise((ok) => (video().readyState >= 1 ? ok() : video().addEventListener('loadedmetadata', ok, { once: true })));
+      await new Promise((ok) => {
+        if (video().readyState >= 1) return ok();
+        video().addEventListener('loadedmetadata', ok, { once: true });
+        setTimeout(ok, 20000);
+      });
       window.rendering.unmount('tier');
       return { first, held, later };
     });

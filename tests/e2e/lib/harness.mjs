@@ -24,6 +24,18 @@ export function freePort() {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** Waits for `promise` at most `ms`; true when it settled in time (a rejection counts as settled). */
+export function settledWithin(promise, ms) {
+  let timer;
+  return Promise.race([
+    promise.then(
+      () => true,
+      () => true,
+    ),
+    new Promise((r) => (timer = setTimeout(() => r(false), ms))),
+  ]).finally(() => clearTimeout(timer));
+}
+
 /** A private home for one program instance: HOME, the XDG folders, the runtime folder. */
 export function makeSandbox() {
   const root = mkdtempSync(join(tmpdir(), 'tavelmo-test-'));
@@ -73,6 +85,17 @@ export function runProgram({ env, args = [], timeoutMs = 20000, binary = PROGRAM
 
 class WebDriverError extends Error {}
 
+/** Waits for a child process to end, at most `ms`; true when it has ended. */
+export function exited(child, ms) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve(true);
+  return settledWithin(new Promise((r) => child.once('exit', r)), ms);
+}
+
+// WebDriver's own script timeout is 30 s unless a session sets another; a
+// request that outlives it by a minute has lost its driver and fails.
+const DEFAULT_SCRIPT_TIMEOUT_MS = 30000;
+const REQUEST_GRACE_MS = 60000;
+
 function psRows() {
   return execFileSync('ps', ['-eo', 'pid,ppid,comm'], { encoding: 'utf8' })
     .split('\n')
@@ -115,6 +138,7 @@ export class Session {
     this.id = id;
     this.driver = driver;
     this.sandbox = sandbox;
+    this.scriptTimeoutMs = DEFAULT_SCRIPT_TIMEOUT_MS;
   }
 
   async request(method, path, body) {
@@ -122,9 +146,11 @@ export class Session {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(this.scriptTimeoutMs + REQUEST_GRACE_MS),
     });
     const data = await response.json();
     if (!response.ok) throw new WebDriverError(`${method} ${path}: ${data.value?.error}: ${data.value?.message}`);
+    if (path === '/timeouts' && typeof body?.script === 'number') this.scriptTimeoutMs = body.script;
     return data.value;
   }
 
@@ -210,7 +236,10 @@ export class Session {
       // the driver may already be gone
     }
     this.driver.kill('SIGTERM');
-    await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.on('exit', r)));
+    if (!(await exited(this.driver, 5000))) {
+      this.driver.kill('SIGKILL');
+      await exited(this.driver, 5000);
+    }
     // The program must be gone before its folders are removed.
     for (let i = 0; program && i < 30 && processAlive(program); i += 1) await sleep(100);
     if (program && processAlive(program)) process.kill(program, 'SIGKILL');
@@ -230,30 +259,38 @@ export async function startSession({ sandbox = makeSandbox(), binary = PROGRAM, 
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i += 1) {
     try {
-      const status = await fetch(`${base}/status`);
+      const status = await fetch(`${base}/status`, { signal: AbortSignal.timeout(2000) });
       if (status.ok) break;
     } catch {
       // not listening yet
     }
     await sleep(50);
   }
-  const response = await fetch(`${base}/session`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: {
-        alwaysMatch: {
-          'webkitgtk:browserOptions': { binary, args: ['--automation'] },
-        },
-      },
-    }),
-  });
-  const data = await response.json();
-  if (!response.ok) {
+  const fail = (why) => {
     driver.kill('SIGKILL');
     sandbox.dispose();
-    throw new Error(`session not created: ${JSON.stringify(data.value)} ${driverLog}`);
+    return new Error(`session not created: ${why} ${driverLog}`);
+  };
+  let response;
+  let data;
+  try {
+    response = await fetch(`${base}/session`, {
+      method: 'POST',
+      signal: AbortSignal.timeout(60000),
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: {
+          alwaysMatch: {
+            'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+          },
+        },
+      }),
+    });
+    data = await response.json();
+  } catch (error) {
+    throw fail(error.message);
   }
+  if (!response.ok) throw fail(JSON.stringify(data.value));
   const session = new Session(base, data.value.sessionId, driver, sandbox);
   await session.waitFor('return document.readyState === "complete" && !!window.__TAVELMO__', { timeoutMs: 20000 });
   return session;
