@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { makeSandbox, processAlive, sleep, startSession, webProcessCount, windowIs } from './lib/harness.mjs';
+import { exited, makeSandbox, processAlive, sleep, startSession, webProcessCount, windowIs } from './lib/harness.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
 const LABEL = 'output-pr-main';
@@ -100,7 +100,10 @@ async function startDummyDisplay() {
     async stop() {
       wm.kill('SIGTERM');
       xorg.kill('SIGTERM');
-      await new Promise((r) => (xorg.exitCode !== null ? r() : xorg.on('exit', r)));
+      if (!(await exited(xorg, 10000))) {
+        xorg.kill('SIGKILL');
+        await exited(xorg, 5000);
+      }
       rmSync(dir, { recursive: true, force: true });
     },
   };
