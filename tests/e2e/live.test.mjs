@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { exited, makeSandbox, processAlive, sleep, startSession, webProcessCount, windowIs } from './lib/harness.mjs';
+import { exited, makeSandbox, processAlive, sleep, startSession, startWindowManager, webProcessCount, windowIs } from './lib/harness.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
 const LABEL = 'output-pr-main';
@@ -64,14 +64,12 @@ async function startDummyDisplay() {
   const env = { ...process.env, DISPLAY: `:${number}` };
   const run = (cmd, ...args) => execFileSync(cmd, args, { env, encoding: 'utf8', stdio: 'pipe' }).trim();
   run('xrandr', '--output', 'DUMMY0', '--mode', '1920x1080', '--pos', '0x0');
-  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
-  for (let i = 0; i < 50; i += 1) {
-    try {
-      run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK');
-      break;
-    } catch {
-      await sleep(100);
-    }
+  let wm;
+  try {
+    wm = await startWindowManager(env.DISPLAY);
+  } catch (error) {
+    xorg.kill('SIGKILL');
+    throw error;
   }
   return {
     display: env.DISPLAY,

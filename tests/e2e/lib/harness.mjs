@@ -297,6 +297,26 @@ export async function startSession({ sandbox = makeSandbox(), binary = PROGRAM, 
 }
 
 /**
+ * Starts openbox on `display` and waits until it lists what it supports
+ * (xdotool's activation asks for _NET_ACTIVE_WINDOW there); a busy machine
+ * can take seconds.
+ */
+export async function startWindowManager(display) {
+  const env = { ...process.env, DISPLAY: display };
+  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  for (let i = 0; i < 200; i += 1) {
+    try {
+      if (execFileSync('xprop', ['-root', '_NET_SUPPORTED'], { env, encoding: 'utf8', stdio: 'pipe' }).includes('_NET_ACTIVE_WINDOW')) return wm;
+    } catch {
+      // no window manager yet
+    }
+    await sleep(100);
+  }
+  wm.kill('SIGKILL');
+  throw new Error(`openbox did not start on ${display} within 20 s`);
+}
+
+/**
  * A private X display with the openbox window manager, for tests that need
  * focus, minimising or window-manager closes without disturbing other tests.
  */
@@ -316,14 +336,11 @@ export async function startDisplay({ wm = true, width = 1920, height = 1080 } = 
   const display = `:${number}`;
   let windowManager = null;
   if (wm) {
-    windowManager = spawnChild('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-    for (let i = 0; i < 50; i += 1) {
-      try {
-        execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, DISPLAY: display }, stdio: 'pipe' });
-        break;
-      } catch {
-        await sleep(100);
-      }
+    try {
+      windowManager = await startWindowManager(display);
+    } catch (error) {
+      xvfb.kill('SIGKILL');
+      throw error;
     }
   }
   // xdotool exits 1 when a search finds nothing; that answers the empty text.
