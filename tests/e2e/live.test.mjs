@@ -49,7 +49,7 @@ EndSection
 async function startDummyDisplay() {
   const dir = mkdtempSync(join(tmpdir(), 'tavelmo-xorg-'));
   writeFileSync(join(dir, 'xorg.conf'), XORG_CONF);
-  const xorg = spawn('Xorg', ['-noreset', '-nolisten', 'tcp', '-logfile', join(dir, 'x.log'), '-config', join(dir, 'xorg.conf'), '-displayfd', '3'], {
+  const xorg = spawn('Xorg', ['-noreset', '-novtswitch', '-sharevts', '-nolisten', 'tcp', '-logfile', join(dir, 'x.log'), '-config', join(dir, 'xorg.conf'), '-displayfd', '3'], {
     cwd: dir,
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });

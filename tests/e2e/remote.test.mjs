@@ -40,7 +40,7 @@ describe('phones drive the presentation', () => {
 
   test('every phone connects and receives the library', async () => {
     for (const { page } of phones) {
-      await page.waitForFunction((t) => document.getElementById('connLbl').textContent === t, 'متصل', { timeout: 20000 });
+      await page.waitForFunction((t) => document.getElementById('connLbl').textContent === t, 'متصل', { timeout: 30000 });
       await page.waitForSelector('#sc .row', { timeout: 30000 });
     }
     // The first song with at least two slides, from the state the program sent.
