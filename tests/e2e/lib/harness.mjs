@@ -299,21 +299,35 @@ export async function startSession({ sandbox = makeSandbox(), binary = PROGRAM, 
 /**
  * Starts openbox on `display` and waits until it lists what it supports
  * (xdotool's activation asks for _NET_ACTIVE_WINDOW there); a busy machine
- * can take seconds.
+ * can take seconds. While other X servers start beside a new one, openbox
+ * now and then finds the new display closed to it ("Failed to open the
+ * display") though it takes clients a moment later: it is started again.
  */
 export async function startWindowManager(display) {
   const env = { ...process.env, DISPLAY: display };
-  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  let log = '';
+  const launch = () => {
+    const child = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    child.stdout.on('data', (d) => (log += d));
+    child.stderr.on('data', (d) => (log += d));
+    return child;
+  };
+  let wm = launch();
+  let starts = 1;
   for (let i = 0; i < 200; i += 1) {
     try {
       if (execFileSync('xprop', ['-root', '_NET_SUPPORTED'], { env, encoding: 'utf8', stdio: 'pipe' }).includes('_NET_ACTIVE_WINDOW')) return wm;
     } catch {
       // no window manager yet
     }
+    if (wm.exitCode !== null && starts < 5) {
+      wm = launch();
+      starts += 1;
+    }
     await sleep(100);
   }
   wm.kill('SIGKILL');
-  throw new Error(`openbox did not start on ${display} within 20 s`);
+  throw new Error(`openbox did not start on ${display} within 20 s (started ${starts} times): ${log.trim()}`);
 }
 
 /**
