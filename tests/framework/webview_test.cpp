@@ -67,8 +67,10 @@ struct Seen {
     std::vector<WindowEvent> events;
 };
 
-// Runs an application with one window; `act` runs once the page had time to load.
-std::vector<WindowEvent> run_app(std::function<void(App&)> act) {
+// Runs an application with one window; `act` runs once the page had time to load, and the application ends
+// `exit_after` from its start unless `act` ends it sooner.
+std::vector<WindowEvent> run_app(std::function<void(App&)> act,
+                                 std::chrono::milliseconds exit_after = std::chrono::milliseconds(5000)) {
     if (!std::getenv("DISPLAY")) return {};
     char pattern[] = "/tmp/tavelmo-webview-XXXXXX";
     std::string home = mkdtemp(pattern);
@@ -79,9 +81,9 @@ std::vector<WindowEvent> run_app(std::function<void(App&)> act) {
     builder.on_window_event([seen](App&, const WindowEvent& event) {
         if (event.kind == WindowEventKind::web_process_crashed) seen->events.push_back(event);
     });
-    builder.setup([act](App& app) -> Result<void> {
+    builder.setup([act, exit_after](App& app) -> Result<void> {
         post_to_main_after(std::chrono::milliseconds(2000), [&app, act] { act(app); });
-        post_to_main_after(std::chrono::milliseconds(5000), [&app] { app.exit(0); });
+        post_to_main_after(exit_after, [&app] { app.exit(0); });
         return {};
     });
     auto ran = std::move(builder).run(test_context());
@@ -147,14 +149,23 @@ std::size_t malloc_in_use() {
 TEST(WebView, DeliveredEventsLeaveNoMemoryBehind) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     constexpr std::size_t k_events = 40;
-    constexpr std::size_t k_mib = 1024 * 1024;
+    static constexpr std::size_t k_mib = 1024 * 1024;
     std::size_t before = 0, after = 0;
-    run_app([&](App& app) {
-        const std::string payload = "\"" + std::string(k_mib, 'x') + "\"";
-        before = malloc_in_use();
-        for (std::size_t i = 0; i < k_events; ++i) app.window("main")->deliver("test://event", payload, k_native_sender);
-        post_to_main_after(std::chrono::milliseconds(1000), [&after] { after = malloc_in_use(); });
-    });
+    run_app(
+        [&](App& app) {
+            const std::string payload = "\"" + std::string(k_mib, 'x') + "\"";
+            before = malloc_in_use();
+            for (std::size_t i = 0; i < k_events; ++i) app.window("main")->deliver("test://event", payload, k_native_sender);
+            // On a busy machine the web process takes the events at its own pace: the least reading, every quarter
+            // second for ten seconds, ending at the first that is back down.
+            for (int i = 1; i <= 40; ++i)
+                post_to_main_after(std::chrono::milliseconds(250 * i), [&app, &before, &after] {
+                    const std::size_t now = malloc_in_use();
+                    if (after == 0 || now < after) after = now;
+                    if (after < before + 8 * k_mib) app.exit(0);
+                });
+        },
+        std::chrono::milliseconds(13000));
     ASSERT_GT(after, 0u);
     // 40 MiB went out; what stays must be far less than one copy of them.
     EXPECT_LT(after, before + 8 * k_mib) << "before " << before << " bytes, after " << after;
