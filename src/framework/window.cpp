@@ -43,6 +43,9 @@ struct Window::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     Size last_size;
     std::optional<Position> hidden_at;  // where the window stood when the program hid it
+    // Where the program last put the window, until it goes full screen or is hidden: the window manager may
+    // not have placed it yet, and its outer position reads the old place until then.
+    std::optional<Position> placed_at;
 
     static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
         static_cast<Window*>(data)->m_impl->state = event->new_window_state;
@@ -165,14 +168,17 @@ Window::~Window() {
 void Window::show() {
     if (!m_impl->window) return;
     // A window hidden and shown again comes back where it stood, not where the window manager would place it.
-    if (m_impl->hidden_at && !gtk_widget_get_visible(m_impl->window))
+    if (m_impl->hidden_at && !gtk_widget_get_visible(m_impl->window)) {
         gtk_window_move(GTK_WINDOW(m_impl->window), m_impl->hidden_at->x, m_impl->hidden_at->y);
+        m_impl->placed_at = m_impl->hidden_at;
+    }
     m_impl->hidden_at.reset();
     gtk_widget_show(m_impl->window);
 }
 void Window::hide() {
     if (!m_impl->window) return;
     if (gtk_widget_get_visible(m_impl->window)) m_impl->hidden_at = outer_position();
+    m_impl->placed_at.reset();
     gtk_widget_hide(m_impl->window);
 }
 void Window::unminimize() {
@@ -220,7 +226,8 @@ void Window::set_fullscreen(bool on) {
         // A window the user may not resize is held at its default size, which the window manager keeps even in
         // full screen: give it the size of the monitor it stands on first.
         if (!gtk_window_get_resizable(GTK_WINDOW(m_impl->window))) {
-            const Position at = m_impl->hidden_at.value_or(outer_position());
+            const Position at = m_impl->hidden_at.value_or(m_impl->placed_at.value_or(outer_position()));
+            m_impl->placed_at.reset();
             GdkMonitor* monitor = gdk_display_get_monitor_at_point(gtk_widget_get_display(m_impl->window), at.x, at.y);
             GdkRectangle area{};
             if (monitor) gdk_monitor_get_geometry(monitor, &area);
@@ -234,6 +241,7 @@ bool Window::is_fullscreen() const { return (m_impl->state & GDK_WINDOW_STATE_FU
 void Window::set_position(Position position) {
     if (!m_impl->window) return;
     if (m_impl->hidden_at) m_impl->hidden_at = position;  // moved while hidden: shown at the new place
+    m_impl->placed_at = position;
     gtk_window_move(GTK_WINDOW(m_impl->window), position.x, position.y);
 }
 Position Window::outer_position() const {

@@ -291,11 +291,14 @@ describe('going live', () => {
     await session.execute(`window.__TAVELMO_TEST__.state().setActivePreset('pr-main')`);
     await press(session, 'Enter');
     await session.switchToLabel(LABEL);
-    await session.waitFor(
-      `return window.__sameParkedPage === true && !location.search.includes("parked") && ${outputLine}.length > 0
-         && window.innerWidth === ${SECOND.width} && window.innerHeight === ${SECOND.height} && window.screenX === ${SECOND.x} && window.screenY === ${SECOND.y}`,
-      { timeoutMs: 10000 },
-    );
+    const resumed = `return window.__sameParkedPage === true && !location.search.includes("parked") && ${outputLine}.length > 0
+         && window.innerWidth === ${SECOND.width} && window.innerHeight === ${SECOND.height} && window.screenX === ${SECOND.x} && window.screenY === ${SECOND.y}`;
+    await session.waitFor(resumed, { timeoutMs: 10000 }).catch(async (error) => {
+      const facts = await session.execute(
+        `return { same: window.__sameParkedPage, search: location.search, text: ${outputLine}.length, inner: [innerWidth, innerHeight], at: [screenX, screenY] }`,
+      );
+      throw new Error(`the resumed window is not as expected: ${JSON.stringify(facts)}`, { cause: error });
+    });
     await sleep(800);
     assert.ok(display.brightness(SECOND) > 0.01, 'the second monitor shows the slide again');
     await session.switchTo(main);
