@@ -81,12 +81,17 @@ std::vector<WindowEvent> run_app(std::function<void(App&)> act,
     builder.on_window_event([seen](App&, const WindowEvent& event) {
         if (event.kind == WindowEventKind::web_process_crashed) seen->events.push_back(event);
     });
-    builder.setup([act, exit_after](App& app) -> Result<void> {
+    // The end may come from `act` first; the timer left behind then touches nothing.
+    auto running = std::make_shared<bool>(true);
+    builder.setup([act, exit_after, running](App& app) -> Result<void> {
         post_to_main_after(std::chrono::milliseconds(2000), [&app, act] { act(app); });
-        post_to_main_after(exit_after, [&app] { app.exit(0); });
+        post_to_main_after(exit_after, [&app, running] {
+            if (*running) app.exit(0);
+        });
         return {};
     });
     auto ran = std::move(builder).run(test_context());
+    *running = false;
     fs::remove_all(home);
     EXPECT_TRUE(ran) << (ran ? "" : ran.error());
     return seen->events;
@@ -158,11 +163,17 @@ TEST(WebView, DeliveredEventsLeaveNoMemoryBehind) {
             for (std::size_t i = 0; i < k_events; ++i) app.window("main")->deliver("test://event", payload, k_native_sender);
             // On a busy machine the web process takes the events at its own pace: the least reading, every quarter
             // second for ten seconds, ending at the first that is back down.
+            // Readings left after the end touch nothing: the application and these figures may be gone by then.
+            auto ended = std::make_shared<bool>(false);
             for (int i = 1; i <= 40; ++i)
-                post_to_main_after(std::chrono::milliseconds(250 * i), [&app, &before, &after] {
+                post_to_main_after(std::chrono::milliseconds(250 * i), [&app, &before, &after, ended] {
+                    if (*ended) return;
                     const std::size_t now = malloc_in_use();
                     if (after == 0 || now < after) after = now;
-                    if (after < before + 8 * k_mib) app.exit(0);
+                    if (after < before + 8 * k_mib) {
+                        *ended = true;
+                        app.exit(0);
+                    }
                 });
         },
         std::chrono::milliseconds(13000));
