@@ -38,6 +38,5 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
 // The sign-in routes answer only the machine itself: 127.0.0.0/8 or ::1.
 bool is_loopback_peer(std::string_view ip);
 
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace tavelmo::remote
