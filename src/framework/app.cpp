@@ -2,6 +2,8 @@
 
 #include "core_services.hpp"
 
+#include "callback_edge.hpp"
+
 #include "glib_ptr.hpp"
 #include "main_thread.hpp"
 #include "menu.hpp"
@@ -12,6 +14,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -19,6 +22,11 @@
 namespace tavelmo {
 
 using nlohmann::json;
+
+namespace {
+// How long the operator page may hold a quit before every window goes anyway.
+constexpr guint k_quit_grace_seconds = 5;
+}  // namespace
 
 // ---------------------------------------------------------------- Invocation
 
@@ -85,6 +93,8 @@ struct App::Impl {
     PermissionTable permissions;
     bool quitting = false;
     bool quit_requested = false;
+    // Callbacks that may outlive the application hold this weakly.
+    std::shared_ptr<App*> handle;
     std::vector<std::shared_ptr<MenuBar>> menus;
 };
 
@@ -92,6 +102,7 @@ App::App(AppBuilder&& builder, AppContext context)
     : m_impl(std::make_unique<Impl>()), m_context(std::move(context)), m_plugins(std::move(builder.m_plugins)),
       m_window_handlers(std::move(builder.m_window_handlers)), m_setup(std::move(builder.m_setup)),
       m_invoke_handler(std::move(builder.m_invoke_handler)) {
+    m_impl->handle = std::make_shared<App*>(this);
 #ifdef TAVELMO_AUTOMATION
     for (const auto& arg : process_arguments())
         if (arg == "--automation") m_automation = true;
@@ -109,6 +120,7 @@ std::unique_ptr<App> App::headless(AppContext context) {
 }
 
 App::~App() {
+    m_impl->handle.reset();
     m_impl->quitting = true;
     m_impl->windows.clear();
     m_impl->workers.reset();
@@ -160,7 +172,11 @@ Result<Window*> App::create_window(const WindowOptions& options) {
     return raw;
 }
 
-void App::window_destroyed(const std::string& label) {
+void App::window_destroyed(const std::string& label) noexcept {
+    at_edge("window end", [&] { forget_window(label); });
+}
+
+void App::forget_window(const std::string& label) {
     if (m_impl->quitting) return;
     auto it = m_impl->windows.find(label);
     if (it == m_impl->windows.end()) return;
@@ -190,14 +206,20 @@ void App::quit() {
     }
     main->request_close();
     // A page that holds the close for good does not keep the program alive.
-    g_timeout_add_seconds(5, [](gpointer data) -> gboolean {
-        auto* app = static_cast<App*>(data);
-        std::vector<Window*> all;
-        for (auto& [label, window] : app->m_impl->windows) all.push_back(window.get());
-        for (Window* window : all) window->destroy();
-        app->exit(app->m_exit_code);
-        return G_SOURCE_REMOVE;
-    }, this);
+    g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, k_quit_grace_seconds,
+        [](gpointer data) noexcept -> gboolean {
+            auto app = static_cast<std::weak_ptr<App*>*>(data)->lock();
+            if (!app) return G_SOURCE_REMOVE;
+            at_edge("quit", [&] {
+                std::vector<Window*> all;
+                for (auto& [label, window] : (*app)->m_impl->windows) all.push_back(window.get());
+                for (Window* window : all) window->destroy();
+                (*app)->exit((*app)->m_exit_code);
+            });
+            return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<App*>(m_impl->handle), [](gpointer data) noexcept { delete static_cast<std::weak_ptr<App*>*>(data); });
 }
 
 Result<void> App::install_menu(const std::string& label, std::shared_ptr<MenuBar> menu) {
@@ -215,8 +237,13 @@ void App::menu_event(const std::string& id) {
     if (m_menu_handler) m_menu_handler(*this, id);
 }
 
-void App::window_event(const WindowEvent& event) {
-    for (auto& handler : m_window_handlers) handler(*this, event);
+// Called from the window's GTK signal handlers: nothing may leave it by a throw.
+void App::window_event(const WindowEvent& event) noexcept {
+    for (auto& handler : m_window_handlers) at_edge("window event handler", [&] { handler(*this, event); });
+    at_edge("window event", [&] { tell_page(event); });
+}
+
+void App::tell_page(const WindowEvent& event) {
     // Pages hear about their own window.
     switch (event.kind) {
     case WindowEventKind::resized:
@@ -324,37 +351,15 @@ void App::dispatch(const InvocationPtr& call) {
 #endif
     // The permission check runs before any argument is read.
     if (!m_impl->permissions.allows(call->label(), service, name)) {
-        call->reject(service + "." + name + " not allowed for window '" + call->label() + "'");
-        return;
-    }
-    if (service == "event" && (name == "emit" || name == "emit_to")) {
-        const json& args = call->args();
-        auto event = args.find("event");
-        if (event == args.end() || !event->is_string() || event->get_ref<const std::string&>().empty()) {
-            call->reject("event." + name + ": 'event' must be a non-empty string");
-            return;
-        }
-        json payload = args.value("payload", json());
-        std::string target;
-        if (name == "emit_to") {
-            auto named = args.find("target");
-            if (named == args.end() || !named->is_string()) {
-                call->reject("event.emit_to: 'target' must be a string");
-                return;
-            }
-            target = *named;
-        }
-        if (!m_impl->permissions.may_emit(call->label(), *event, target)) {
-            call->reject("event." + name + ": '" + event->get<std::string>() + "' not allowed for window '" + call->label() + "'");
-            return;
-        }
-        emit(*event, payload, target.empty() ? EventTarget::all() : EventTarget::to(target), call->label());
-        call->resolve(nullptr);
+        call->reject(refusal(service + "." + name, call->label()));
         return;
     }
     if (handle_core_service(*this, call, service, name)) return;
-    for (auto& plugin : m_plugins)
-        if (plugin->name() == service && plugin->handle(call)) return;
+    for (auto& plugin : m_plugins) {
+        if (plugin->name() != service) continue;
+        const auto commands = plugin->commands();
+        if (std::find(commands.begin(), commands.end(), name) != commands.end() && plugin->handle(call)) return;
+    }
     call->reject("unknown command '" + call->command() + "'");
 }
 

@@ -69,7 +69,9 @@ public:
     virtual Result<void> setup(App&) { return {}; }
     // Runs once after the windows of the configuration and the set-up step.
     virtual void started(App&) {}
-    // Commands addressed as "plugin:<name>|<command>".
+    // The commands it answers, addressed as "plugin:<name>|<command>"; the
+    // framework hands it only these.
+    virtual std::vector<std::string> commands() const { return {}; }
     virtual bool handle(const InvocationPtr&) { return false; }
 };
 
@@ -183,8 +185,8 @@ public:
 
     // Internal: the bridge hands each page call here.
     void dispatch(const InvocationPtr& call);
-    void window_event(const WindowEvent& event);
-    void window_destroyed(const std::string& label);
+    void window_event(const WindowEvent& event) noexcept;
+    void window_destroyed(const std::string& label) noexcept;
     bool automation() const { return m_automation; }
 
 private:
@@ -193,6 +195,8 @@ private:
     friend WebViewHost& web_view_host(App& app);
     App(AppBuilder&& builder, AppContext context);
     Result<void> start();
+    void tell_page(const WindowEvent& event);
+    void forget_window(const std::string& label);
     void deliver_to_natives(const std::string& event, const nlohmann::json& payload);
 
     struct Impl;

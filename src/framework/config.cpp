@@ -2,6 +2,8 @@
 
 #include "config_text.hpp"
 
+#include <glib.h>
+
 #include <cstdlib>
 
 namespace tavelmo {
@@ -45,6 +47,21 @@ Result<WindowConfig> parse_window(const json& w) {
     return window;
 }
 
+// "scheme://host[:port]" and nothing more: the origin goes into page policies as it is.
+bool is_plain_origin(const std::string& text) {
+    GError* raw = nullptr;
+    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &raw);
+    if (raw) g_error_free(raw);
+    if (!uri) return false;
+    const std::string scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool plain = (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss") && host && *host &&
+                       !g_uri_get_userinfo(uri) && !*g_uri_get_path(uri) && !g_uri_get_query(uri) && !g_uri_get_fragment(uri);
+    g_uri_unref(uri);
+    const std::string scheme_prefix = scheme + "://";
+    return plain && text.find_first_of(" ;,'\"") == std::string::npos && text.starts_with(scheme_prefix);
+}
+
 }  // namespace
 
 Result<AppConfig> parse_app_config(const std::string& source) {
@@ -73,6 +90,16 @@ Result<AppConfig> parse_app_config(const std::string& source) {
             auto window = parse_window(w);
             if (!window) return fail(window.error());
             config.windows.push_back(std::move(*window));
+        }
+
+        const json& security = (*app)->value("security", json::object());
+        if (!security.is_object()) return fail("configuration: 'security' has the wrong type");
+        const json& origins = security.value("serviceOrigins", json::array());
+        if (!origins.is_array()) return fail("configuration: 'serviceOrigins' must be a list");
+        for (const json& origin : origins) {
+            if (!origin.is_string() || !is_plain_origin(origin.get<std::string>()))
+                return fail("configuration: 'serviceOrigins' holds " + origin.dump() + ", which is no http, https, ws or wss origin");
+            config.service_origins.push_back(origin.get<std::string>());
         }
 
         config.plugins = doc.value("plugins", json::object());

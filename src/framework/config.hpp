@@ -41,6 +41,8 @@ struct AppConfig {
     std::vector<std::string> deep_link_schemes;
     std::vector<std::string> update_endpoints;
     std::string update_pubkey;
+    // Origins of outside services the pages talk to (their policy allows them).
+    std::vector<std::string> service_origins;
     nlohmann::json plugins;  // each plugin's own object, by name
 };
 

@@ -3,10 +3,16 @@
 // events, application information, paths.
 #include "app.hpp"
 
+#include <map>
+#include <set>
+
 namespace tavelmo {
 
-// Answers a call to a core service; false when `service` is not one of them.
+// Answers a call to a core service; false when it names none of them.
 bool handle_core_service(App& app, const InvocationPtr& call, const std::string& service, const std::string& name);
+
+// Every command the core services answer, by service.
+const std::map<std::string, std::set<std::string>>& core_service_commands();
 
 // Events the framework sends about windows.
 inline constexpr const char* k_window_created_event = "window://created";

@@ -3,6 +3,7 @@
 // one answer taken per dialog), so tests never drive a GUI dialog.
 #include "app.hpp"
 #include "args.hpp"
+#include "callback_edge.hpp"
 #include "glib_ptr.hpp"
 
 #include <gtk/gtk.h>
@@ -38,23 +39,25 @@ struct PendingDialog {
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) noexcept {
     std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
-    json answer;
-    if (response == GTK_RESPONSE_ACCEPT) {
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-        if (pending->multiple) {
-            answer = json::array();
-            GSList* files = gtk_file_chooser_get_filenames(chooser);
-            for (GSList* it = files; it; it = it->next) {
-                answer.push_back(static_cast<char*>(it->data));
-                g_free(it->data);
+    at_edge("file dialog", [&] {
+        json answer;
+        if (response == GTK_RESPONSE_ACCEPT) {
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+            if (pending->multiple) {
+                answer = json::array();
+                GSList* files = gtk_file_chooser_get_filenames(chooser);
+                for (GSList* it = files; it; it = it->next) {
+                    answer.push_back(static_cast<char*>(it->data));
+                    g_free(it->data);
+                }
+                g_slist_free(files);
+            } else {
+                GCharPtr file(gtk_file_chooser_get_filename(chooser));
+                if (file) answer = file.get();
             }
-            g_slist_free(files);
-        } else {
-            GCharPtr file(gtk_file_chooser_get_filename(chooser));
-            if (file) answer = file.get();
         }
-    }
-    pending->call->resolve(std::move(answer));
+        pending->call->resolve(std::move(answer));
+    });
 }
 
 GtkWindow* parent_of(App& app, const std::string& label) {
@@ -65,6 +68,7 @@ GtkWindow* parent_of(App& app, const std::string& label) {
 class DialogPlugin final : public Plugin {
 public:
     std::string name() const override { return "dialog"; }
+    std::vector<std::string> commands() const override { return {"open", "save", "message"}; }
 
     bool handle(const InvocationPtr& call) override {
         const std::string name = call->command().substr(std::string("plugin:dialog|").size());
@@ -132,11 +136,11 @@ private:
         auto* held = new InvocationPtr(call);
         g_signal_connect_data(
             dialog, "response",
-            G_CALLBACK(+[](GtkDialog* d, gint, gpointer data) {
-                (*static_cast<InvocationPtr*>(data))->resolve(nullptr);
+            G_CALLBACK(+[](GtkDialog* d, gint, gpointer data) noexcept {
+                at_edge("message dialog", [data] { (*static_cast<InvocationPtr*>(data))->resolve(nullptr); });
                 gtk_widget_destroy(GTK_WIDGET(d));
             }),
-            held, [](gpointer data, GClosure*) { delete static_cast<InvocationPtr*>(data); }, GConnectFlags(0));
+            held, [](gpointer data, GClosure*) noexcept { delete static_cast<InvocationPtr*>(data); }, GConnectFlags(0));
         gtk_widget_show(dialog);
     }
 };

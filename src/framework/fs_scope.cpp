@@ -51,9 +51,25 @@ std::string join_segments(const std::vector<std::string>& parts, std::size_t cou
     return out.empty() ? "/" : out;
 }
 
+// Resolves symlinks in the longest prefix of parts[0, count) that exists and
+// keeps the rest as it is.
+std::string resolve_existing(const std::vector<std::string>& parts, std::size_t count) {
+    for (std::size_t known = count;; --known) {
+        std::string prefix = join_segments(parts, known);
+        char resolved[PATH_MAX];
+        if (realpath(prefix.c_str(), resolved)) {
+            std::string out = resolved;
+            for (std::size_t i = known; i < count; ++i) out += (out == "/" ? "" : "/") + parts[i];
+            return out;
+        }
+        if (known == 0) break;
+    }
+    return join_segments(parts, count);
+}
+
 }  // namespace
 
-Result<std::string> canonical_path(const std::string& path, const std::optional<std::string>& base) {
+Result<std::string> canonical_path(const std::string& path, const std::optional<std::string>& base, LastName last) {
     if (path.find('\0') != std::string::npos) return fail("path holds a NUL character");
     std::string absolute;
     if (base) {
@@ -64,19 +80,9 @@ Result<std::string> canonical_path(const std::string& path, const std::optional<
         absolute = path;
     }
     std::vector<std::string> parts = segments_of(absolute);
-
-    // Resolve symlinks in the longest prefix that exists; keep the rest as is.
-    for (std::size_t count = parts.size();; --count) {
-        std::string prefix = join_segments(parts, count);
-        char resolved[PATH_MAX];
-        if (realpath(prefix.c_str(), resolved)) {
-            std::string out = resolved;
-            for (std::size_t i = count; i < parts.size(); ++i) out += (out == "/" ? "" : "/") + parts[i];
-            return out;
-        }
-        if (count == 0) break;
-    }
-    return join_segments(parts, parts.size());
+    if (last == LastName::follow || parts.empty()) return resolve_existing(parts, parts.size());
+    const std::string folder = resolve_existing(parts, parts.size() - 1);
+    return (folder == "/" ? "" : folder) + "/" + parts.back();
 }
 
 Result<FileScope> FileScope::from_json(const json& scope, const FolderVariables& variables) {

@@ -24,10 +24,16 @@ FolderVariables folder_variables(const std::string& identifier);
 // Parses a base-folder name as pages send it ("AppData", …).
 std::optional<AppDir> parse_base_dir(const std::string& name);
 
+// Whether a link as the last name of a path is resolved (to act on what it
+// points at) or kept (to act on the link itself: remove, rename).
+enum class LastName { follow, keep };
+
 // The absolute, canonical form of a path: `path` is joined to `base` when one
 // is given (and must then be relative), otherwise it must be absolute.
-// Symlinks in the part that exists are resolved.
-Result<std::string> canonical_path(const std::string& path, const std::optional<std::string>& base);
+// Symlinks in the part that exists are resolved (the last name only when
+// `last` says so).
+Result<std::string> canonical_path(const std::string& path, const std::optional<std::string>& base,
+                                   LastName last = LastName::follow);
 
 class FileScope {
 public:

@@ -1,8 +1,9 @@
 #include "main_thread.hpp"
 
+#include "callback_edge.hpp"
+
 #include <glib.h>
 
-#include <cstdio>
 #include <thread>
 
 namespace tavelmo {
@@ -12,13 +13,7 @@ std::thread::id g_main_id;
 
 gboolean run_posted(gpointer data) noexcept {
     auto* work = static_cast<std::function<void()>*>(data);
-    try {
-        (*work)();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "[framework] posted work failed: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "[framework] posted work failed\n");
-    }
+    at_edge("posted work", [work] { (*work)(); });
     return G_SOURCE_REMOVE;
 }
 

@@ -1,10 +1,11 @@
 #include "media_server.hpp"
 
 #include "glib_ptr.hpp"
+#include "http_util.hpp"
+#include "url_text.hpp"
 #include "scheme.hpp"
 
 #include <libsoup/soup.h>
-#include <sys/random.h>
 
 #include <cstdio>
 #include <map>
@@ -13,19 +14,6 @@
 namespace tavelmo {
 
 namespace {
-
-std::string random_hex(std::size_t bytes) {
-    std::string out;
-    static const char* hex = "0123456789abcdef";
-    while (out.size() < bytes * 2) {
-        unsigned char b = 0;
-        if (getrandom(&b, 1, 0) == 1) {
-            out.push_back(hex[b >> 4]);
-            out.push_back(hex[b & 15]);
-        }
-    }
-    return out;
-}
 
 struct GMappedFileDeleter {
     void operator()(GMappedFile* f) const { g_mapped_file_unref(f); }
@@ -77,9 +65,10 @@ struct MediaServer::Impl {
         const std::string prefix = "/" + secret + "/";
         if (raw_path.size() <= prefix.size() || raw_path.compare(0, prefix.size(), prefix) != 0)
             return answer_status(message, SOUP_STATUS_NOT_FOUND);
-        GCharPtr decoded(g_uri_unescape_string(raw_path.c_str() + prefix.size() - 1, nullptr));
-        if (!decoded) return answer_status(message, SOUP_STATUS_BAD_REQUEST);
-        const std::string path = decoded.get();
+        auto decoded = percent_decode(std::string_view(raw_path).substr(prefix.size() - 1));
+        // An escaped NUL would cut a file path short where the system reads it.
+        if (!decoded || decoded->find('\0') != std::string::npos) return answer_status(message, SOUP_STATUS_BAD_REQUEST);
+        const std::string path = std::move(*decoded);
 
         std::shared_ptr<GBytes> body;
         std::string mime;
@@ -107,9 +96,30 @@ struct MediaServer::Impl {
         }
         soup_message_headers_replace(response_headers, "Accept-Ranges", "bytes");
         soup_message_headers_set_content_type(response_headers, mime.c_str(), nullptr);
-        soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-        // A complete body: the server answers Range requests from it.
-        soup_message_body_append_bytes(soup_server_message_get_response_body(message), body.get());
+        // The range is read here, as the asset scheme reads it; the header is
+        // then dropped so the server does not answer a range of its own.
+        SoupMessageHeaders* request_headers = soup_server_message_get_request_headers(message);
+        const std::uint64_t size = g_bytes_get_size(body.get());
+        const RangeAnswer range = parse_range(soup_message_headers_get_one(request_headers, "Range"), size);
+        soup_message_headers_remove(request_headers, "Range");
+        SoupMessageBody* response_body = soup_server_message_get_response_body(message);
+        switch (range.kind) {
+        case RangeAnswer::Kind::whole:
+            soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+            soup_message_body_append_bytes(response_body, body.get());
+            return;
+        case RangeAnswer::Kind::partial: {
+            soup_server_message_set_status(message, SOUP_STATUS_PARTIAL_CONTENT, nullptr);
+            soup_message_headers_replace(response_headers, "Content-Range", content_range(range, size).c_str());
+            GBytesPtr part(g_bytes_new_from_bytes(body.get(), range.first, range.last - range.first + 1));
+            soup_message_body_append_bytes(response_body, part.get());
+            return;
+        }
+        case RangeAnswer::Kind::unsatisfiable:
+            soup_server_message_set_status(message, SOUP_STATUS_REQUESTED_RANGE_NOT_SATISFIABLE, nullptr);
+            soup_message_headers_replace(response_headers, "Content-Range", content_range(range, size).c_str());
+            return;
+        }
     }
 };
 
@@ -148,7 +158,7 @@ std::string MediaServer::register_bytes(std::string bytes, std::string mime) {
     std::lock_guard lock(m_impl->memory_mutex);
     const std::string id = std::to_string(m_impl->next_id++) + "-" + random_hex(4);
     auto* owned = new std::string(std::move(bytes));
-    std::shared_ptr<GBytes> body(g_bytes_new_with_free_func(owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned),
+    std::shared_ptr<GBytes> body(g_bytes_new_with_free_func(owned->data(), owned->size(), [](gpointer p) noexcept { delete static_cast<std::string*>(p); }, owned),
                                  g_bytes_unref);
     m_impl->memory[id] = {std::move(body), std::move(mime)};
     return m_impl->base + "/mem/" + id;

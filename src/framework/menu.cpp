@@ -1,5 +1,7 @@
 #include "menu.hpp"
 
+#include "callback_edge.hpp"
+
 #include "app.hpp"
 #include "glib_ptr.hpp"
 
@@ -116,36 +118,38 @@ void run_standard(App& app, StandardItem item) {
 
 }  // namespace
 
-Result<std::shared_ptr<MenuBar>> build_menu_bar(App& app, const std::vector<MenuSpec>& menus) {
+Result<std::shared_ptr<MenuBar>> build_menu_bar(App& app, const std::vector<MenuEntry>& menus) {
     auto bar = std::shared_ptr<MenuBar>(new MenuBar());
     bar->m_impl->app = &app;
     bar->m_impl->bar = gtk_menu_bar_new();
     g_object_ref_sink(bar->m_impl->bar);
     bar->m_impl->accels = gtk_accel_group_new();
-    for (const MenuSpec& spec : menus) {
-        if (spec.title.empty()) return fail("menu: a menu has no title");
-        GtkWidget* top = gtk_menu_item_new_with_label(spec.title.c_str());
+    for (const MenuEntry& entry : menus) {
+        if (entry.title.empty()) return fail("menu: a menu has no title");
+        GtkWidget* top = gtk_menu_item_new_with_label(entry.title.c_str());
         GtkWidget* menu = gtk_menu_new();
         gtk_menu_set_accel_group(GTK_MENU(menu), bar->m_impl->accels);
-        for (const MenuItemSpec& item : spec.items) {
+        for (const MenuItemEntry& item : entry.items) {
             GtkWidget* widget = nullptr;
             switch (item.kind) {
-            case MenuItemSpec::Kind::separator: widget = gtk_separator_menu_item_new(); break;
-            case MenuItemSpec::Kind::own: {
+            case MenuItemEntry::Kind::separator: widget = gtk_separator_menu_item_new(); break;
+            case MenuItemEntry::Kind::own: {
                 if (item.id.empty() || item.text.empty()) return fail("menu: an item has no id or text");
                 if (bar->m_impl->own_items.count(item.id)) return fail("menu: item '" + item.id + "' appears twice");
                 widget = gtk_menu_item_new_with_label(item.text.c_str());
                 bar->m_impl->own_items[item.id] = widget;
                 // The id travels with the item; the handler reads it back on activation.
                 g_object_set_data_full(G_OBJECT(widget), "tavelmo-id", g_strdup(item.id.c_str()), g_free);
-                g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* w, gpointer data) {
-                                     auto* app = static_cast<App*>(data);
-                                     app->menu_event(static_cast<const char*>(g_object_get_data(G_OBJECT(w), "tavelmo-id")));
+                g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* w, gpointer data) noexcept {
+                                     at_edge("menu item", [w, data] {
+                                         auto* app = static_cast<App*>(data);
+                                         app->menu_event(static_cast<const char*>(g_object_get_data(G_OBJECT(w), "tavelmo-id")));
+                                     });
                                  }),
                                  &app);
                 break;
             }
-            case MenuItemSpec::Kind::standard: {
+            case MenuItemEntry::Kind::standard: {
                 StandardInfo info = standard_info(item.standard);
                 widget = gtk_menu_item_new_with_label(info.label);
                 GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
@@ -159,11 +163,11 @@ Result<std::shared_ptr<MenuBar>> build_menu_bar(App& app, const std::vector<Menu
                 auto* data = new StandardData{&app, item.standard};
                 g_signal_connect_data(
                     widget, "activate",
-                    G_CALLBACK(+[](GtkMenuItem*, gpointer d) {
+                    G_CALLBACK(+[](GtkMenuItem*, gpointer d) noexcept {
                         auto* standard = static_cast<StandardData*>(d);
-                        run_standard(*standard->app, standard->item);
+                        at_edge("menu item", [standard] { run_standard(*standard->app, standard->item); });
                     }),
-                    data, [](gpointer p, GClosure*) { delete static_cast<StandardData*>(p); }, GConnectFlags(0));
+                    data, [](gpointer p, GClosure*) noexcept { delete static_cast<StandardData*>(p); }, GConnectFlags(0));
                 break;
             }
             }

@@ -13,20 +13,20 @@ namespace tavelmo {
 
 enum class StandardItem { about, hide, quit, undo, redo, cut, copy, paste, select_all };
 
-struct MenuItemSpec {
+struct MenuItemEntry {
     enum class Kind { own, separator, standard } kind = Kind::own;
     std::string id;    // own items: "group:action"
     std::string text;  // own items
     StandardItem standard = StandardItem::about;
 
-    static MenuItemSpec own(std::string id, std::string text) { return {Kind::own, std::move(id), std::move(text)}; }
-    static MenuItemSpec separator() { return {Kind::separator}; }
-    static MenuItemSpec of(StandardItem item) { return {Kind::standard, {}, {}, item}; }
+    static MenuItemEntry own(std::string id, std::string text) { return {Kind::own, std::move(id), std::move(text)}; }
+    static MenuItemEntry separator() { return {Kind::separator}; }
+    static MenuItemEntry of(StandardItem item) { return {Kind::standard, {}, {}, item}; }
 };
 
-struct MenuSpec {
+struct MenuEntry {
     std::string title;
-    std::vector<MenuItemSpec> items;
+    std::vector<MenuItemEntry> items;
 };
 
 class App;
@@ -45,12 +45,12 @@ public:
     void* native_menu_bar() const;
 
 private:
-    friend Result<std::shared_ptr<MenuBar>> build_menu_bar(App& app, const std::vector<MenuSpec>& menus);
+    friend Result<std::shared_ptr<MenuBar>> build_menu_bar(App& app, const std::vector<MenuEntry>& menus);
     MenuBar();
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
-Result<std::shared_ptr<MenuBar>> build_menu_bar(App& app, const std::vector<MenuSpec>& menus);
+Result<std::shared_ptr<MenuBar>> build_menu_bar(App& app, const std::vector<MenuEntry>& menus);
 
 }  // namespace tavelmo

@@ -4,6 +4,10 @@ namespace tavelmo {
 
 using nlohmann::json;
 
+std::string refusal(const std::string& command, const std::string& label) {
+    return command + " not allowed for window '" + label + "'";
+}
+
 bool label_matches(const std::string& pattern, const std::string& label) {
     // Iterative glob with backtracking over the last '*'.
     std::size_t p = 0, l = 0, star = std::string::npos, mark = 0;

@@ -14,6 +14,9 @@
 
 namespace tavelmo {
 
+// The framework's refusal of a command a window is not granted.
+std::string refusal(const std::string& command, const std::string& label);
+
 // Glob match where '*' stands for any run of characters (labels have no '/').
 bool label_matches(const std::string& pattern, const std::string& label);
 

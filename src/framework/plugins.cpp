@@ -96,6 +96,7 @@ private:
 class ShellPlugin final : public NamedPlugin {
 public:
     ShellPlugin() : NamedPlugin("shell") {}
+    std::vector<std::string> commands() const override { return {"open"}; }
 
     bool handle(const InvocationPtr& call) override {
         if (call->command() != "plugin:shell|open") return false;
@@ -124,17 +125,13 @@ public:
 
 // Restart re-executes the program in place. The single-instance socket is
 // released first, so the new process does not hand itself over to this one.
+// Pages have no exit: the program ends when its windows close.
 class ProcessPlugin final : public NamedPlugin {
 public:
     ProcessPlugin() : NamedPlugin("process") {}
+    std::vector<std::string> commands() const override { return {"restart"}; }
 
     bool handle(const InvocationPtr& call) override {
-        if (call->command() == "plugin:process|exit") {
-            const json& code = call->args().value("code", json(0));
-            call->app().exit(code.is_number_integer() ? code.get<int>() : 0);
-            call->resolve(nullptr);
-            return true;
-        }
         if (call->command() != "plugin:process|restart") return false;
         if (auto* lock = dynamic_cast<SingleInstancePlugin*>(call->app().plugin("single-instance"))) lock->release();
         std::vector<std::string> args = process_arguments();

@@ -1,5 +1,6 @@
 #include "single_instance.hpp"
 
+#include "callback_edge.hpp"
 #include "glib_ptr.hpp"
 
 #include <gio/gio.h>
@@ -60,7 +61,10 @@ struct SingleInstanceLock::Impl {
     };
 
     static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) noexcept {
-        auto* self = static_cast<Impl*>(data);
+        return at_edge("second-launch connection", gboolean(TRUE), [&] { return accept(static_cast<Impl*>(data), connection); });
+    }
+
+    static gboolean accept(Impl* self, GSocketConnection* connection) {
         GError* raw = nullptr;
         GObjectPtr<GCredentials> credentials(g_socket_get_credentials(g_socket_connection_get_socket(connection), &raw));
         GErrorPtr error(raw);
@@ -76,6 +80,10 @@ struct SingleInstanceLock::Impl {
 
     static void on_line(GObject* source, GAsyncResult* result, gpointer data) noexcept {
         std::unique_ptr<Reading> reading(static_cast<Reading*>(data));
+        at_edge("second launch", [&] { read_line(*reading, source, result); });
+    }
+
+    static void read_line(const Reading& reading, GObject* source, GAsyncResult* result) {
         gsize length = 0;
         GError* raw = nullptr;
         GCharPtr line(g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, &length, &raw));
@@ -88,10 +96,10 @@ struct SingleInstanceLock::Impl {
             for (const auto& arg : *args)
                 if (arg.is_string()) launch.args.push_back(arg.get<std::string>());
         if (auto cwd = message.find("cwd"); cwd != message.end() && cwd->is_string()) launch.cwd = cwd->get<std::string>();
-        GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(reading->connection.get()));
+        GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(reading.connection.get()));
         g_output_stream_write_all(out, "ok\n", 3, nullptr, nullptr, nullptr);
         try {
-            if (reading->owner->handler) reading->owner->handler(launch);
+            if (reading.owner->handler) reading.owner->handler(launch);
         } catch (...) {
             std::fprintf(stderr, "[single-instance] second-launch handler failed\n");
         }

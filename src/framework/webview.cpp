@@ -1,13 +1,14 @@
 #include "webview.hpp"
 
 #include "app.hpp"
+#include "callback_edge.hpp"
 #include "glib_ptr.hpp"
 #include "main_thread.hpp"
+#include "http_util.hpp"
 #include "media_server.hpp"
 #include "scheme.hpp"
 
 #include <gtk/gtk.h>
-#include <sys/random.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -50,22 +51,6 @@ void set_script_engine_options() {
         return true;
     }();
     (void)set;
-}
-
-std::string random_token() {
-    unsigned char bytes[24];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-    }
-    static const char* hex = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token.push_back(hex[b >> 4]);
-        token.push_back(hex[b & 15]);
-    }
-    return token;
 }
 
 bool same_text(const std::string& a, const std::string& b) {
@@ -113,12 +98,13 @@ struct WebViewHost::Impl {
     App& app;
     std::string token;
     std::unique_ptr<MediaServer> media;
+    PolicySources policy_sources;
     GObjectPtr<WebKitWebsiteDataManager> data_manager;
     GObjectPtr<WebKitWebContext> context;
     std::vector<SignalConnection> connections;
     bool automation_view_given = false;
 
-    explicit Impl(App& owner) : app(owner), token(random_token()) {}
+    explicit Impl(App& owner) : app(owner), token(random_hex(24)) {}
 
     struct ViewData {
         Impl* host;
@@ -136,6 +122,8 @@ struct WebViewHost::Impl {
             SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
             soup_message_headers_append(headers, "Access-Control-Allow-Origin", k_app_origin);
             soup_message_headers_append(headers, "Cache-Control", "no-cache");
+            if (auto policy = page_policy(answer.path, self->policy_sources))
+                soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
             webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
             webkit_uri_scheme_request_finish_with_response(request, response.get());
         } catch (...) {
@@ -148,61 +136,36 @@ struct WebViewHost::Impl {
     // A Range request is answered with exactly the bytes asked.
     static void on_asset_request(WebKitURISchemeRequest* request, gpointer) noexcept {
         try {
-            GError* raw = nullptr;
-            GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, &raw);
-            GErrorPtr parse_error(raw);
-            std::string path = uri ? g_uri_get_path(uri) : "";
-            if (uri) g_uri_unref(uri);
-            GCharPtr decoded(g_uri_unescape_string(path.c_str(), nullptr));
-            GObjectPtr<GFile> file(g_file_new_for_path(decoded ? decoded.get() : "/nonexistent"));
-            GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                                         G_FILE_QUERY_INFO_NONE, nullptr, &raw));
-            GErrorPtr info_error(raw);
-            if (!info || g_file_info_get_file_type(info.get()) != G_FILE_TYPE_REGULAR) {
+            SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
+            const AssetAnswer answer = answer_asset_request(webkit_uri_scheme_request_get_uri(request),
+                                                            request_headers ? soup_message_headers_get_one(request_headers, "Range") : nullptr);
+            if (answer.status == 404) {
                 GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
                 webkit_uri_scheme_request_finish_error(request, error.get());
                 return;
             }
-            const goffset size = g_file_info_get_size(info.get());
-            goffset first = 0, last = size - 1;
-            bool partial = false;
-            SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
-            const char* range = request_headers ? soup_message_headers_get_one(request_headers, "Range") : nullptr;
-            if (range && g_str_has_prefix(range, "bytes=")) {
-                char* end = nullptr;
-                long long a = g_ascii_strtoll(range + 6, &end, 10);
-                if (end && *end == '-' && a >= 0 && a < size) {
-                    long long b = end[1] ? g_ascii_strtoll(end + 1, nullptr, 10) : size - 1;
-                    if (b >= a) {
-                        first = a;
-                        last = std::min<long long>(b, size - 1);
-                        partial = true;
-                    }
-                }
-            }
             // The file is mapped, and a range is a view of exactly the bytes asked.
+            GError* raw = nullptr;
             std::unique_ptr<GMappedFile, decltype(&g_mapped_file_unref)> mapped(
-                size > 0 ? g_mapped_file_new(decoded.get(), FALSE, &raw) : nullptr, g_mapped_file_unref);
+                answer.length > 0 ? g_mapped_file_new(answer.path.c_str(), FALSE, &raw) : nullptr, g_mapped_file_unref);
             GErrorPtr map_error(raw);
-            if (size > 0 && !mapped) {
+            if (answer.length > 0 && (!mapped || g_mapped_file_get_length(mapped.get()) < answer.first + answer.length)) {
                 GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "cannot read"));
                 webkit_uri_scheme_request_finish_error(request, error.get());
                 return;
             }
-            const goffset length = size == 0 ? 0 : last - first + 1;
             GBytesPtr whole(mapped ? g_mapped_file_get_bytes(mapped.get()) : g_bytes_new(nullptr, 0));
-            GBytesPtr part(g_bytes_new_from_bytes(whole.get(), static_cast<gsize>(first), static_cast<gsize>(length)));
+            GBytesPtr part(g_bytes_new_from_bytes(whole.get(), static_cast<gsize>(answer.first), static_cast<gsize>(answer.length)));
             GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(part.get()));
-            GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-            webkit_uri_scheme_response_set_content_type(response.get(), mime_type_for(decoded.get()).c_str());
+            GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.length)));
+            webkit_uri_scheme_response_set_content_type(response.get(), answer.mime.c_str());
             SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
             soup_message_headers_append(headers, "Access-Control-Allow-Origin", k_app_origin);
             soup_message_headers_append(headers, "Accept-Ranges", "bytes");
-            if (partial) {
-                webkit_uri_scheme_response_set_status(response.get(), 206, "Partial Content");
-                GCharPtr content_range(g_strdup_printf("bytes %lld-%lld/%lld", static_cast<long long>(first), static_cast<long long>(last),
-                                                       static_cast<long long>(size)));
-                soup_message_headers_append(headers, "Content-Range", content_range.get());
+            if (answer.status != 200) {
+                webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                                      answer.status == 206 ? "Partial Content" : "Range Not Satisfiable");
+                soup_message_headers_append(headers, "Content-Range", answer.content_range.c_str());
             }
             webkit_uri_scheme_response_set_http_headers(response.get(), headers);
             webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -241,24 +204,38 @@ struct WebViewHost::Impl {
                                                      std::make_unique<ScriptReplier>(reply, context));
             view->host->app.dispatch(call);
         } catch (const std::exception& e) {
-            reply_error(reply, context, std::string("bridge: ") + e.what());
+            at_edge("bridge reply", [&] { reply_error(reply, context, std::string("bridge: ") + e.what()); });
+        } catch (...) {
+            at_edge("bridge reply", [&] { reply_error(reply, context, "bridge: the call failed"); });
         }
         return TRUE;
     }
 
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) noexcept {
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) noexcept {
+        bool handled = false, decided = false;
+        at_edge("navigation policy", [&] {
+            handled = decide_policy(view, decision, type, data);
+            decided = true;
+        });
+        if (decided) return handled ? TRUE : FALSE;
+        // A navigation that cannot be decided is refused.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static bool decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* uri = webkit_uri_request_get_uri(request);
         if (!uri) {
             webkit_policy_decision_ignore(decision);
-            return TRUE;
+            return true;
         }
         const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
         switch (decide_navigation(uri, new_window)) {
-        case Navigation::allow: return FALSE;
+        case Navigation::allow: return false;
         case Navigation::open_externally: {
             auto* self = static_cast<ViewData*>(data)->host;
             std::string address = uri;
@@ -267,25 +244,27 @@ struct WebViewHost::Impl {
                 shell->handle(call);
             }
             webkit_policy_decision_ignore(decision);
-            return TRUE;
+            return true;
         }
         case Navigation::refuse:
             std::fprintf(stderr, "[framework] navigation refused: %s\n", uri);
             webkit_policy_decision_ignore(decision);
-            return TRUE;
+            return true;
         }
-        return FALSE;
+        return false;
     }
 
 #ifdef TAVELMO_AUTOMATION
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) noexcept {
         auto* self = static_cast<Impl*>(data);
         // The session drives the program's own windows; it starts on "main".
-        if (Window* main = self->app.window("main"); main && !self->automation_view_given) {
-            self->automation_view_given = true;
-            return static_cast<WebKitWebView*>(main->native_web_view());
-        }
-        return nullptr;
+        return at_edge("automation view", static_cast<WebKitWebView*>(nullptr), [self]() -> WebKitWebView* {
+            if (Window* main = self->app.window("main"); main && !self->automation_view_given) {
+                self->automation_view_given = true;
+                return static_cast<WebKitWebView*>(main->native_web_view());
+            }
+            return nullptr;
+        });
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) noexcept {
@@ -343,6 +322,8 @@ WebViewHost::WebViewHost(App& app) : m_impl(std::make_unique<Impl>(app)) {
         m_impl->media = std::move(*media);
     else
         std::fprintf(stderr, "[framework] %s; media will not play\n", media.error().c_str());
+    if (m_impl->media) m_impl->policy_sources.media_origin = "http://127.0.0.1:" + std::to_string(m_impl->media->port());
+    m_impl->policy_sources.service_origins = app.config().service_origins;
 #ifdef TAVELMO_AUTOMATION
     if (app.automation()) {
         webkit_web_context_set_automation_allowed(context, TRUE);
@@ -380,7 +361,7 @@ WebKitWebView* WebViewHost::create_view(Window& window, bool background_throttli
                                               nullptr));
     auto* data = new Impl::ViewData{m_impl.get(), &window};
     g_signal_connect_data(manager.get(), "script-message-with-reply-received::tavelmo", G_CALLBACK(Impl::on_message), data,
-                          [](gpointer p, GClosure*) { delete static_cast<Impl::ViewData*>(p); }, GConnectFlags(0));
+                          [](gpointer p, GClosure*) noexcept { delete static_cast<Impl::ViewData*>(p); }, GConnectFlags(0));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), data);
     return view;
 }

@@ -4,8 +4,8 @@ namespace tavelmo {
 
 using nlohmann::json;
 
-std::vector<MenuSpec> app_menu_spec() {
-    using Item = MenuItemSpec;
+std::vector<MenuEntry> app_menu_entries() {
+    using Item = MenuItemEntry;
     // No "Hide Others": GTK has no such action.
     return {
         {"Tavelmo", {Item::of(StandardItem::about), Item::separator(), Item::of(StandardItem::hide), Item::separator(), Item::of(StandardItem::quit)}},
@@ -22,7 +22,7 @@ std::vector<MenuSpec> app_menu_spec() {
 }
 
 Result<AppMenu> build_app_menu(App& app) {
-    auto bar = build_menu_bar(app, app_menu_spec());
+    auto bar = build_menu_bar(app, app_menu_entries());
     if (!bar) return fail(bar.error());
     return AppMenu{*bar, std::make_shared<LiveMenu>(LiveMenu{*bar})};
 }

@@ -21,7 +21,7 @@ struct AppMenu {
     std::shared_ptr<LiveMenu> live;
 };
 
-std::vector<MenuSpec> app_menu_spec();
+std::vector<MenuEntry> app_menu_entries();
 Result<AppMenu> build_app_menu(App& app);
 void handle_menu_event(App& app, const std::string& id);
 

@@ -120,10 +120,13 @@ describe('framework services in the real window', () => {
     const external = await session.invoke('plugin:webview|create_webview_window', { options: { label: 'x', url: 'https://example.org/', width: 10, height: 10 } });
     assert.match(external.error, /must be a page of the program/);
 
-    // The output window may act on itself only.
+    // The output window may act on itself only, and only as its page needs: no hiding, no files.
     await session.switchToLabel('output-pr-e2e');
-    const reach = await session.invoke('plugin:window|hide', { label: 'main' });
+    const reach = await session.invoke('plugin:window|set_fullscreen', { label: 'main', value: true });
     assert.match(reach.error, /may not act on window 'main'/);
+    assert.equal((await session.invoke('plugin:window|hide', { label: 'main' })).error, "window.hide not allowed for window 'output-pr-e2e'");
+    const write = await session.invoke('plugin:fs|write_text_file', { path: 'tavelmo/settings.json', contents: '{}', baseDir: 'AppData' });
+    assert.equal(write.error, "fs.write_text_file not allowed for window 'output-pr-e2e'");
     await session.switchToLabel('main');
 
     await session.invoke('plugin:window|set_fullscreen', { label: 'output-pr-e2e', value: true });

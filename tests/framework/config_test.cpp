@@ -45,6 +45,27 @@ TEST(Configuration, CorruptDocumentsAreErrors) {
     }
 }
 
+// Service origins go into the pages' policy as they are: only plain origins pass.
+TEST(Configuration, ServiceOriginsArePlainOrigins) {
+    const auto with_origins = [](const char* list) {
+        return parse_app_config(std::string(R"({"productName": "T", "version": "1", "identifier": "x",
+            "app": {"windows": [], "security": {"serviceOrigins": )") + list + "}}}");
+    };
+    auto none = parse_app_config(k_configuration_text);
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_TRUE(none->service_origins.empty());
+    auto good = with_origins(R"(["https://api.example.org", "http://127.0.0.1:8787", "wss://live.example.org:8443"])");
+    ASSERT_TRUE(good) << good.error();
+    EXPECT_EQ(good->service_origins,
+              (std::vector<std::string>{"https://api.example.org", "http://127.0.0.1:8787", "wss://live.example.org:8443"}));
+    for (const char* bad : {R"(["https://api.example.org/v1"])", R"(["https://a.org; script-src *"])", R"(["https://a.org 'unsafe-eval'"])",
+                            R"(["ftp://a.org"])", R"x(["javascript:alert(1)"])x", R"(["https://"])", R"(["https://a.org?x=1"])",
+                            R"(["https://user@a.org"])", R"([5])", R"("https://a.org")"}) {
+        auto config = with_origins(bad);
+        EXPECT_FALSE(config) << bad;
+    }
+}
+
 TEST(DeepLinks, OnlyTheProgramsSchemeAmongArguments) {
     const std::vector<std::string> schemes{"tavelmo"};
     EXPECT_EQ(deep_link_urls({"--automation", "tavelmo://auth/callback?x=1", "/tmp/file.pptx", "TAVELMO:x", "https://a"}, schemes),

@@ -113,3 +113,58 @@ TEST(WindowLabels, SmallAlphabetOnly) {
 }
 
 }  // namespace tavelmo
+
+namespace tavelmo {
+namespace {
+
+// The directive named `name` in a policy, without its name ("" when absent).
+std::string directive(const std::string& policy, const std::string& name) {
+    for (std::size_t start = 0; start < policy.size();) {
+        std::size_t end = policy.find(';', start);
+        if (end == std::string::npos) end = policy.size();
+        std::string part = policy.substr(start, end - start);
+        part.erase(0, part.find_first_not_of(' '));
+        if (part.starts_with(name + " ")) return part.substr(name.size() + 1);
+        start = end + 1;
+    }
+    return "";
+}
+
+TEST(PagePolicy, ByPageKind) {
+    const PolicySources sources{"http://127.0.0.1:41234", {"https://api.example.org", "wss://live.example.org"}};
+    EXPECT_FALSE(page_policy("assets/app.js", sources)) << "scripts and styles carry no policy";
+    EXPECT_FALSE(page_policy("fonts/Tajawal.woff2", sources));
+    struct Case {
+        const char* page;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"index.html", "script-src", "'self'"},
+        {"index.html", "object-src", "'none'"},
+        {"index.html", "base-uri", "'self'"},
+        {"index.html", "default-src", "'self'"},
+        {"index.html", "style-src", "'self' 'unsafe-inline'"},
+        {"index.html", "connect-src",
+         "'self' asset: data: blob: http://127.0.0.1:41234 ws://127.0.0.1:7878 https://api.example.org wss://live.example.org"},
+        {"index.html", "img-src", "'self' asset: data: blob: http: https: http://127.0.0.1:41234"},
+        {"index.html", "media-src", "'self' asset: data: blob: http: https: http://127.0.0.1:41234"},
+        {"index.html", "font-src", "'self' asset: data:"},
+        {"pptx-worker.html", "script-src", "'self'"},
+        {"pptx-worker.html", "object-src", "'none'"},
+        {"pptx-worker.html", "connect-src", "'self' asset: data: blob:"},
+        {"pptx-worker.html", "img-src", "'self' asset: data: blob:"},
+        {"pptx-worker.html", "media-src", "'self' asset: data: blob:"},
+    };
+    for (const Case& c : cases) {
+        auto policy = page_policy(c.page, sources);
+        ASSERT_TRUE(policy) << c.page;
+        EXPECT_EQ(directive(*policy, c.name), c.value) << c.page << " " << c.name;
+        EXPECT_EQ(policy->find("unsafe-eval"), std::string::npos) << c.page;
+    }
+    auto without_media = page_policy("index.html", PolicySources{});
+    ASSERT_TRUE(without_media);
+    EXPECT_EQ(directive(*without_media, "connect-src"), "'self' asset: data: blob: ws://127.0.0.1:7878");
+}
+
+}  // namespace
+}  // namespace tavelmo

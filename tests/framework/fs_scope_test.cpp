@@ -56,7 +56,8 @@ TEST_F(Scope, FileAccessByWindowAndFolder) {
     const ScopeCase cases[] = {
         {"settings in app data", "main", "$APPDATA/tavelmo/settings.json", FileAccess::write, true},
         {"settings in documents", "main", "~/Documents/settings.json", FileAccess::write, false},
-        {"output window like main", "output-pr-main", "$APPDATA/tavelmo/settings.json", FileAccess::write, true},
+        {"output window writes nothing", "output-pr-main", "$APPDATA/tavelmo/settings.json", FileAccess::write, false},
+        {"output window reads nothing", "output-pr-main", "$APPDATA/tavelmo/settings.json", FileAccess::read, false},
         {"read app log", "main", "$APPLOG/run.log", FileAccess::read, true},
         {"remove in app log", "main", "$APPLOG/run.log", FileAccess::write, false},
         {"write app config", "main", "$APPCONFIG/x.json", FileAccess::write, false},
@@ -107,11 +108,11 @@ TEST_F(Scope, ServiceGrants) {
         {"main", "webview", "create_webview_window", true},
         {"output-pr-main", "webview", "create_webview_window", false},
         {"output-pr-main", "window", "set_fullscreen", true},
-        {"output-pr-main", "process", "restart", true},
+        {"output-pr-main", "process", "restart", false},
         {"pptx-worker", "fs", "write_text_file", true},  // its scope keeps it to the cache
         {"pptx-worker", "process", "restart", false},    {"pptx-worker", "shell", "open", false},
         {"pptx-worker", "event", "emit", false},         {"pptx-worker", "event", "emit_to", true},
-        {"main", "deep-link", "get_current", false},     {"main", "updater", "check", true},
+        {"main", "deep-link", "get_current", false},     {"main", "updater", "check", false},
     };
     for (const auto& c : cases) EXPECT_EQ(m_table.allows(c.label, c.service, c.command), c.allowed) << c.label << " " << c.service << "." << c.command;
 

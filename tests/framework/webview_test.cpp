@@ -1,10 +1,14 @@
 // A real web view under the test display: the framework tells a crashed web
 // process from one it ended itself, and events delivered to a page leave no
 // memory behind in the program, and web processes get the engine options the
-// framework sets for them.
+// framework sets for them; window facts pages ask for come from GTK; a quit
+// leaves nothing behind that outlives the application.
 #include "app.hpp"
 #include "config_text.hpp"
 #include "main_thread.hpp"
+#include "menu.hpp"
+
+#include <gtk/gtk.h>
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -180,6 +184,92 @@ TEST(WebView, DeliveredEventsLeaveNoMemoryBehind) {
     ASSERT_GT(after, 0u);
     // 40 MiB went out; what stays must be far less than one copy of them.
     EXPECT_LT(after, before + 8 * k_mib) << "before " << before << " bytes, after " << after;
+}
+
+struct Captured : Invocation::Replier {
+    std::shared_ptr<std::optional<Result<nlohmann::json>>> out = std::make_shared<std::optional<Result<nlohmann::json>>>();
+    void answer(Result<nlohmann::json> result) override { out->emplace(std::move(result)); }
+};
+
+// A page's call from "main", answered on the spot (window facts are read on the main thread).
+nlohmann::json ask(App& app, const std::string& command) {
+    auto replier = std::make_unique<Captured>();
+    auto out = replier->out;
+    app.dispatch(std::make_shared<Invocation>(app, "main", command, nlohmann::json::object(), std::move(replier)));
+    if (!out->has_value() || !**out) {
+        ADD_FAILURE() << command << ": " << (out->has_value() ? (*out)->error() : "no answer");
+        return nullptr;
+    }
+    return (*out)->value();
+}
+
+int menu_bar_height(GtkWidget* widget) {
+    if (GTK_IS_MENU_BAR(widget)) return gtk_widget_get_allocated_height(widget);
+    if (!GTK_IS_CONTAINER(widget)) return 0;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    int height = 0;
+    for (GList* it = children; it && height == 0; it = it->next) height = menu_bar_height(GTK_WIDGET(it->data));
+    g_list_free(children);
+    return height;
+}
+
+TEST(WebView, WindowFactsComeFromGtk) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    nlohmann::json before, after, origin_expected;
+    run_app([&](App& app) {
+        auto* window = GTK_WINDOW(app.window("main")->native_window());
+        GtkSettings* settings = gtk_settings_get_default();
+        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+        for (const char* fact : {"is_closable", "is_maximizable", "is_minimizable", "is_enabled", "theme", "webview_position"})
+            before[fact] = ask(app, fact == std::string("webview_position") ? "plugin:webview|webview_position" : std::string("plugin:window|") + fact);
+        gtk_window_set_deletable(window, FALSE);
+        gtk_window_set_resizable(window, FALSE);
+        gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+        gtk_widget_set_sensitive(GTK_WIDGET(window), FALSE);
+        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, "gtk-theme-name", "Adwaita", nullptr);
+        // A menu bar above the web view moves the view down inside the window.
+        auto bar = build_menu_bar(app, {MenuEntry{"File", {MenuItemEntry::own("test:item", "Item")}}});
+        ASSERT_TRUE(bar) << bar.error();
+        ASSERT_TRUE(app.install_menu("main", *bar));
+        post_to_main_after(std::chrono::milliseconds(1000), [&, window] {
+            for (const char* fact : {"is_closable", "is_maximizable", "is_minimizable", "is_enabled", "theme"})
+                after[fact] = ask(app, std::string("plugin:window|") + fact);
+            after["webview_position"] = ask(app, "plugin:webview|webview_position");
+            after["inner_position"] = ask(app, "plugin:window|inner_position");
+            int x = 0, y = 0;
+            gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
+            origin_expected = {{"x", x}, {"y", y}};
+            after["menu_height"] = menu_bar_height(GTK_WIDGET(window));
+            app.exit(0);
+        });
+    });
+    EXPECT_EQ(before["is_closable"], true);
+    EXPECT_EQ(before["is_maximizable"], true);
+    EXPECT_EQ(before["is_minimizable"], true);
+    EXPECT_EQ(before["is_enabled"], true);
+    EXPECT_EQ(before["theme"], "dark");
+    EXPECT_EQ(before["webview_position"], (nlohmann::json{{"x", 0}, {"y", 0}}));
+    EXPECT_EQ(after["is_closable"], false);
+    EXPECT_EQ(after["is_maximizable"], false);
+    EXPECT_EQ(after["is_minimizable"], false);
+    EXPECT_EQ(after["is_enabled"], false);
+    EXPECT_EQ(after["theme"], "light");
+    EXPECT_EQ(after["inner_position"], origin_expected);
+    ASSERT_TRUE(after["menu_height"].is_number());
+    EXPECT_GT(after["menu_height"].get<int>(), 0);
+    EXPECT_EQ(after["webview_position"], (nlohmann::json{{"x", 0}, {"y", after["menu_height"]}}));
+}
+
+// The quit's grace timer fires after the application is gone; it must find nothing to act on.
+TEST(WebView, QuitTimerOutlivingTheApplicationTouchesNothing) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    run_app([](App& app) { app.quit(); });
+    // The timer is due 5 s after the quit; the loop runs past it with the application ended.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(7); std::chrono::steady_clock::now() < end;) {
+        g_main_context_iteration(nullptr, FALSE);
+        usleep(2000);
+    }
+    SUCCEED();
 }
 
 }  // namespace

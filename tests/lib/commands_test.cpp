@@ -130,6 +130,27 @@ TEST_F(Commands, WindowServicesAnswerOnlyTheOperatorWindow) {
     }
 }
 
+// The hidden presentation reader renders files from outside: of the program's
+// commands it reaches only the one that keeps its page rendering, and is
+// refused before its arguments are read. Other windows reach them all.
+TEST_F(Commands, ReaderReachesOnlyKeepRendering) {
+    for (const CommandEntry& entry : command_table()) {
+        const std::string name = entry.name;
+        auto answer = call(name, json::object(), "pptx-worker");
+        ASSERT_TRUE(answer.has_value()) << name;
+        if (name == "keep_rendering_when_hidden") {
+            EXPECT_TRUE(*answer) << answer->error();
+            continue;
+        }
+        ASSERT_FALSE(*answer) << name << " answered " << answer->value().dump();
+        EXPECT_EQ(answer->error(), name + " not allowed for window 'pptx-worker'");
+    }
+    for (const char* label : {"main", "output-pr-main", "pptx-worker-2"}) {
+        auto answer = call("platform_info", json::object(), label);
+        ASSERT_TRUE(answer && *answer) << label;
+    }
+}
+
 TEST_F(Commands, ManagedRemoteStateIsFoundOnTheFirstCall) {
     std::vector<std::string> events;
     auto state = std::make_shared<remote::AppState>([&](const std::string& event, json) { events.push_back(event); });

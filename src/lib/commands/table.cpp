@@ -1,6 +1,7 @@
 #include "commands/table.hpp"
 
 #include "args.hpp"
+#include "permissions.hpp"
 #include "commands/command_bodies.hpp"
 #include "thread_pool.hpp"
 
@@ -10,8 +11,8 @@ namespace tavelmo {
 
 using nlohmann::json;
 
-std::span<const CommandSpec> command_table() {
-    static const CommandSpec table[] = {
+std::span<const CommandEntry> command_table() {
+    static const CommandEntry table[] = {
         {"dev_log", dev_log, RunsOn::main},
         {"paths_exist", paths_exist, RunsOn::main},
         {"get_local_ip", get_local_ip, RunsOn::main},
@@ -34,20 +35,25 @@ std::span<const CommandSpec> command_table() {
         {"import_template_media", import_template_media, RunsOn::main},
         {"set_webview_memory_low", set_webview_memory_low, RunsOn::main},
         {"set_output_window_visible", set_output_window_visible, RunsOn::main},
-        {"keep_rendering_when_hidden", keep_rendering_when_hidden, RunsOn::main},
+        {"keep_rendering_when_hidden", keep_rendering_when_hidden, RunsOn::main, Callers::every_window},
     };
     return table;
 }
 
 bool dispatch_command(const InvocationPtr& call) {
-    for (const CommandSpec& spec : command_table()) {
-        if (call->command() != spec.name) continue;
-        if (spec.runs_on == RunsOn::main) {
+    for (const CommandEntry& entry : command_table()) {
+        if (call->command() != entry.name) continue;
+        // Refused before the arguments are read, as the framework refuses its own services.
+        if (entry.callers == Callers::every_window_but_reader && call->label() == k_reader_label) {
+            call->reject(refusal(entry.name, call->label()));
+            return true;
+        }
+        if (entry.runs_on == RunsOn::main) {
             CommandContext context{call->app(), call->label()};
-            call->answer(spec.body(context, call->args()));
+            call->answer(entry.body(context, call->args()));
         } else {
-            CommandBody body = spec.body;
-            ThreadPool& pool = spec.runs_on == RunsOn::blocking ? call->app().blocking() : call->app().workers();
+            CommandBody body = entry.body;
+            ThreadPool& pool = entry.runs_on == RunsOn::blocking ? call->app().blocking() : call->app().workers();
             pool.submit([call, body] {
                 CommandContext context{call->app(), call->label()};
                 call->answer(body(context, call->args()));

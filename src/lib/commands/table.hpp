@@ -21,16 +21,24 @@ struct CommandContext {
 
 using CommandBody = std::function<Result<nlohmann::json>(CommandContext&, const nlohmann::json& args)>;
 
-struct CommandSpec {
+// The label of the hidden presentation reader. It renders files from outside
+// the program, so of the program's commands it reaches only those marked for it.
+inline constexpr const char* k_reader_label = "pptx-worker";
+
+enum class Callers { every_window_but_reader, every_window };
+
+struct CommandEntry {
     const char* name;
     CommandBody body;
     RunsOn runs_on;
+    Callers callers = Callers::every_window_but_reader;
 };
 
-std::span<const CommandSpec> command_table();
+std::span<const CommandEntry> command_table();
 
 // Takes every call that names a command of the table (exact, case-sensitive
-// match); answers false for any other name.
+// match), refusing it when the caller may not call it; answers false for any
+// other name.
 bool dispatch_command(const InvocationPtr& call);
 
 }  // namespace tavelmo

@@ -23,7 +23,7 @@ Result<json> close_output_window(CommandContext& context, const json& args) {
     auto label = Args("close_output_window", args).text("label");
     if (!label) return fail(label.error());
     if (auto allowed = only_from_main(context, "close_output_window"); !allowed) return fail(allowed.error());
-    if (!is_output_label(*label) && *label != "pptx-worker") return json();
+    if (!is_output_label(*label) && *label != k_reader_label) return json();
     if (Window* window = context.app.window(*label)) window->destroy();  // releases the web view first
     return json();
 }
