@@ -1,9 +1,7 @@
 #include "app.hpp"
 
-#include "core_services.hpp"
-
 #include "callback_edge.hpp"
-
+#include "core_services.hpp"
 #include "glib_ptr.hpp"
 #include "main_thread.hpp"
 #include "menu.hpp"

@@ -5,6 +5,7 @@
 #include "dir_walk.hpp"
 #include "fs_plugin.hpp"
 #include "permissions.hpp"
+#include "private_folders.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,9 +26,8 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/tavelmo-fs-XXXXXX";
         m_home = fs::canonical(mkdtemp(pattern)).string();
-        m_folders = {{"$APPCONFIG", m_home + "/config/com.tavelmo.app"}, {"$APPDATA", m_home + "/data/com.tavelmo.app"},
-                     {"$APPLOCALDATA", m_home + "/data/com.tavelmo.app"}, {"$APPCACHE", m_home + "/cache/com.tavelmo.app"},
-                     {"$APPLOG", m_home + "/state/com.tavelmo.app/logs"}, {"$OUT", m_home + "/outside"}};
+        m_folders = private_folders(m_home);
+        m_folders["$OUT"] = m_home + "/outside";
         for (const auto& [name, dir] : m_folders) fs::create_directories(dir);
         put("$OUT/secret.txt", "keep");
         put("$APPDATA/inside.txt", "inside");

@@ -1,6 +1,7 @@
 #include "config_text.hpp"
 #include "fs_scope.hpp"
 #include "permissions.hpp"
+#include "private_folders.hpp"
 #include "scheme.hpp"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,7 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/tavelmo-scope-XXXXXX";
         m_home = mkdtemp(pattern);
-        m_folders = {{"$APPCONFIG", m_home + "/config/com.tavelmo.app"}, {"$APPDATA", m_home + "/data/com.tavelmo.app"},
-                     {"$APPLOCALDATA", m_home + "/data/com.tavelmo.app"}, {"$APPCACHE", m_home + "/cache/com.tavelmo.app"},
-                     {"$APPLOG", m_home + "/state/com.tavelmo.app/logs"}};
+        m_folders = private_folders(m_home);
         for (const auto& [name, dir] : m_folders) fs::create_directories(dir);
         fs::create_directories(m_home + "/Documents");
         fs::create_directories(m_home + "/data/com.tavelmo.app-evil");

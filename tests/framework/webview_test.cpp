@@ -235,6 +235,8 @@ TEST(WebView, WindowFactsComeFromGtk) {
             for (const char* fact : {"is_closable", "is_maximizable", "is_minimizable", "is_enabled", "theme"})
                 after[fact] = ask(app, std::string("plugin:window|") + fact);
             after["webview_position"] = ask(app, "plugin:webview|webview_position");
+            after["webview_size"] = ask(app, "plugin:webview|webview_size");
+            after["inner_size"] = ask(app, "plugin:window|inner_size");
             after["inner_position"] = ask(app, "plugin:window|inner_position");
             int x = 0, y = 0;
             gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window)), &x, &y);
@@ -258,6 +260,9 @@ TEST(WebView, WindowFactsComeFromGtk) {
     ASSERT_TRUE(after["menu_height"].is_number());
     EXPECT_GT(after["menu_height"].get<int>(), 0);
     EXPECT_EQ(after["webview_position"], (nlohmann::json{{"x", 0}, {"y", after["menu_height"]}}));
+    ASSERT_TRUE(after["inner_size"].is_object());
+    EXPECT_EQ(after["webview_size"], (nlohmann::json{{"width", after["inner_size"]["width"]},
+                                                     {"height", after["inner_size"]["height"].get<int>() - after["menu_height"].get<int>()}}));
 }
 
 // The quit's grace timer fires after the application is gone; it must find nothing to act on.
