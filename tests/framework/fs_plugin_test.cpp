@@ -133,8 +133,10 @@ TEST_F(FsLinks, LinksNeverCarryAnOperationOutOfTheScope) {
         SetUp();
         auto answer = run_fs_command(c.command, json::parse(expand(c.args)), m_scope, m_folders);
         if (c.error) {
-            ASSERT_FALSE(answer) << answer.value().dump();
-            EXPECT_NE(answer.error().find(c.error), std::string::npos) << answer.error();
+            EXPECT_FALSE(answer) << "answered " << answer.value().dump();
+            if (!answer) {
+                EXPECT_NE(answer.error().find(c.error), std::string::npos) << answer.error();
+            }
         } else {
             EXPECT_TRUE(answer) << answer.error();
         }
