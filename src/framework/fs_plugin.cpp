@@ -291,6 +291,8 @@ Result<json> FsCommand::open() {
 
 Result<std::string> FsCommand::read_all(int fd, const std::string& path) const {
     std::string bytes;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

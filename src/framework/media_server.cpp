@@ -2,8 +2,8 @@
 
 #include "glib_ptr.hpp"
 #include "http_util.hpp"
-#include "url_text.hpp"
 #include "scheme.hpp"
+#include "url_text.hpp"
 
 #include <libsoup/soup.h>
 

@@ -3,8 +3,8 @@
 #include "app.hpp"
 #include "callback_edge.hpp"
 #include "glib_ptr.hpp"
-#include "main_thread.hpp"
 #include "http_util.hpp"
+#include "main_thread.hpp"
 #include "media_server.hpp"
 #include "scheme.hpp"
 

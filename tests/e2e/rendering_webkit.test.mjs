@@ -20,7 +20,7 @@ describe('text fitting in the WebKitGTK window', () => {
     pageDir = await buildPage({ selfContained: true });
     display = await startDisplay({ wm: false });
     session = await startSession({ extraEnv: { DISPLAY: display.display } });
-    await injectScript(session, pageScript(pageDir), { global: 'rendering', module: true });
+    await injectScript(session, pageScript(pageDir), { global: 'rendering' });
   });
 
   after(async () => {

@@ -70,20 +70,19 @@ export async function buildContentBundle({ env = process.env } = {}) {
 }
 
 /**
- * Adds `code` to the current window as a script element (a module when
- * `module`) and waits until `window[global]` exists.
+ * Runs `code` (a self-contained script) in the current window and waits until
+ * `window[global]` exists. The program's pages refuse inline script elements,
+ * so the code runs as WebDriver's own script, which the page's policy does
+ * not govern.
  */
-export async function injectScript(session, code, { global, module = false, timeoutMs = 20000 }) {
+export async function injectScript(session, code, { global, timeoutMs = 20000 }) {
+  await session.execute(`${code}\n;return true;`);
   const ok = await session.executeAsync(
-    `const [code, isModule, name, timeoutMs, done] = arguments;
-     const s = document.createElement('script');
-     if (isModule) s.type = 'module';
-     s.textContent = code;
-     document.head.appendChild(s);
+    `const [name, timeoutMs, done] = arguments;
      const end = Date.now() + timeoutMs;
      const wait = () => (window[name] ? done(true) : Date.now() > end ? done(false) : setTimeout(wait, 50));
      wait();`,
-    [code, module, global, timeoutMs],
+    [global, timeoutMs],
   );
   if (!ok) throw new Error(`injected script did not set window.${global}`);
 }
