@@ -247,8 +247,6 @@ const std::map<std::string, WindowAnswer>& window_operations() {
 
 using ServiceAnswer = void (*)(App&, const InvocationPtr&, const Args&);
 
-void answer(const InvocationPtr& call, Result<json> result) { call->answer(std::move(result)); }
-
 void listen_for(App& app, const InvocationPtr& call, const Args& args, bool listening) {
     auto event = args.text("event");
     if (!event) return call->reject(event.error());
@@ -417,7 +415,7 @@ bool handle_core_service(App& app, const InvocationPtr& call, const std::string&
     if (operation == window_operations().end()) return false;
     auto window = target_window(app, call, args);
     if (!window) return call->reject(window.error()), true;
-    answer(call, operation->second(app, **window, args));
+    call->answer(operation->second(app, **window, args));
     return true;
 }
 
