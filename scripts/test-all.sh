@@ -4,6 +4,7 @@
 # anything failed. Run through `make test`, which builds first.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/node-path.sh
 
 if [ -z "${TAVELMO_TEST_DISPLAY_READY:-}" ]; then
   export TAVELMO_TEST_DISPLAY_READY=1
