@@ -5,10 +5,10 @@ import { AnimatePresence, motion } from 'framer-motion';
 import { Check, Music, Music2, Search, Trash2, Undo2, X } from 'lucide-react';
 import { createContext, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
-import { mergeClassNames } from '../core/classNames';
-import { focusSlides } from '../core/focusSlides';
-import { useListKeyboardNav, NAV_INDEX_ATTR } from '../core/listKeyboardNav';
-import { useAppStore } from '../core/store';
+import { mergeClassNames } from '../platform/classNames';
+import { focusSlides } from './focusSlides';
+import { useListKeyboardNav, NAV_INDEX_ATTR } from '../platform/listKeyboardNav';
+import { useAppStore } from '../app/store';
 import { FOCUS_LIBRARY_SEARCH_EVENT } from '../live/useGlobalShortcuts';
 import { LibrarySearchResults } from './LibrarySearchResults';
 import { HYMN_TAG, type LiturgySearchNode } from './search';

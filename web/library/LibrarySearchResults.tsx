@@ -5,9 +5,9 @@ import { BookOpen, Check, Loader2, Music, Music2, ScrollText, SearchX } from 'lu
 import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 
-import { mergeClassNames } from '../core/classNames';
-import { focusSlides } from '../core/focusSlides';
-import { useAppStore } from '../core/store';
+import { mergeClassNames } from '../platform/classNames';
+import { focusSlides } from './focusSlides';
+import { useAppStore } from '../app/store';
 import { HighlightedText } from './HighlightedText';
 import {
   SEARCH_DEBOUNCE_MS,

@@ -1,6 +1,6 @@
 // Actions of the Bible slice: the loaded version, the generated passage and
 // the reference and word-group settings.
-import type { AppState, GetState, SetState } from '../core/storeTypes';
+import type { AppState, GetState, SetState } from '../app/storeTypes';
 import { bibleHistoryEntry, buildBibleSong, sortVerses } from './bible';
 import { loadBibleVersion } from './bibleLoader';
 import { pushContentHistory } from './contentHistory';

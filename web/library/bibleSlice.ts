@@ -1,6 +1,6 @@
 // The Bible slice: the loaded version's books, the chapter shown, and the
 // reference and word-chunk settings. Its actions come from the Bible module.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../app/storeTypes';
 import { createBibleActions, type BibleActions } from './bibleActions';
 import type {
   BibleBook,

@@ -6,7 +6,7 @@ import { resolve } from 'node:path';
 import { beforeAll, describe, expect, test } from 'vitest';
 
 import { BIBLE_BOOK_ABBREVIATIONS, FIRST_NEW_TESTAMENT_BOOK, bibleBooksFromData } from './bible';
-import { decryptToText } from './dataCrypto';
+import { decryptToText } from '../platform/dataCrypto';
 import { buildSongSlides, dbSongs, songsFromDb } from './songs';
 import type { BibleFileBook, SongsDb } from './types';
 

@@ -1,7 +1,7 @@
 // Actions and getters of the library slice: loading and saving songs,
 // selecting songs and slides, cutting slides and the recent-content strip.
-import { getBuiltinSongs, mergeBuiltinSongs, setBuiltinSongs } from '../core/builtinSongs';
-import type { AppState, GetState, SetState } from '../core/storeTypes';
+import { getBuiltinSongs, mergeBuiltinSongs, setBuiltinSongs } from './builtinSongs';
+import type { AppState, GetState, SetState } from '../app/storeTypes';
 import { pushContentHistory } from './contentHistory';
 import { chunkSongSlides, liturgyOfSlide, liveSlideFromUnit, normalizeChunkSize } from './slideUnits';
 import { songsEqual } from './songs';

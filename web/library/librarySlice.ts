@@ -1,7 +1,7 @@
 // The library slice: the songs, the selection in the content column, the live
 // slide and the recent-content history. The songs, selection and history
 // actions come from the library's own module.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../app/storeTypes';
 import { createLibraryActions, type LibraryActions } from './libraryActions';
 import type { ContentColumnMode, ContentHistoryEntry, LiveSlide, Song } from './types';
 

@@ -3,7 +3,7 @@
 import { useEffect } from 'react';
 import { useStore } from 'zustand';
 
-import { useAppStore } from '../core/store';
+import { useAppStore } from '../app/store';
 import { clearNumberJump, currentNavSection, NO_SECTION_LABEL, NUMBER_JUMP_LABELS, numberJumpStore } from './numberJump';
 
 const keyCap = {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { settingsFromDocument } from '../core/settingsDocument';
-import { useAppStore, type AppState } from '../core/store';
+import { settingsFromDocument } from '../app/settingsDocument';
+import { useAppStore, type AppState } from '../app/store';
 import type { Song } from '../library/types';
 import { resetSlideStepGateForTests } from '../library/libraryActions';
 import { liveMenuState, menuCommandId, runMenuCommand } from './liveMenu';

@@ -1,8 +1,8 @@
 // The front-end half of the native menu: its two live items follow the store,
 // and its item ids run here.
-import { invoke, listen } from '../core/bridge';
-import { useAppStore } from '../core/store';
-import type { AppState } from '../core/storeTypes';
+import { invoke, listen } from '../platform/bridge';
+import { useAppStore } from '../app/store';
+import type { AppState } from '../app/storeTypes';
 import type { Template } from '../rendering/templateModel';
 import { useSingleOwner } from './singleOwner';
 

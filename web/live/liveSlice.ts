@@ -1,10 +1,10 @@
 // The live and scenes slice: what is live, the scene list and the global
 // presentation settings that scenes fall back on, with the actions that start
 // and stop scenes and change them.
-import type { AppState, GetState, SetState, SliceCreator } from '../core/storeTypes';
+import type { AppState, GetState, SetState, SliceCreator } from '../app/storeTypes';
 import { withSlideLiturgy } from '../library/slideUnits';
 import type { LiveSlide } from '../library/types';
-import { availableMonitors, currentWindow, type Monitor } from '../core/windows';
+import { availableMonitors, currentWindow, type Monitor } from '../platform/windows';
 import { DEFAULT_OUTPUT_PRESET, type ConnectedMonitor, type OutputPreset, type ScreenMode } from './outputPreset';
 import { normalizeTransition, type TransitionType } from './transitions';
 

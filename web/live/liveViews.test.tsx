@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock } from '../core/bridgeMock';
-import { useAppStore } from '../core/store';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock } from '../platform/bridgeMock';
+import { useAppStore } from '../app/store';
 import { resetSlideStepGateForTests } from '../library/libraryActions';
 import type { Song } from '../library/types';
 import { useLiveMenuBridge } from './liveMenu';

@@ -2,8 +2,8 @@
 // window) followed by Enter jump to a slide, verse or page by its number.
 import { createStore } from 'zustand/vanilla';
 
-import type { AppState } from '../core/storeTypes';
-import { useAppStore } from '../core/store';
+import type { AppState } from '../app/storeTypes';
+import { useAppStore } from '../app/store';
 import { chunkSongSlides } from '../library/slideUnits';
 import type { NumberJumpKind } from './liveSlice';
 

@@ -1,5 +1,5 @@
 // Asking to stop live output and stopping it.
-import { useAppStore } from '../core/store';
+import { useAppStore } from '../app/store';
 
 export const ASK_STOP_LIVE_EVENT = 'ask-stop-live';
 

@@ -1,7 +1,7 @@
 // The operator window's presentation keys: next and previous slide, go live,
 // stop with confirmation, direct jumps, screen modes for every scene, the
 // active scene's font, the interface zoom and the library search.
-import { useAppStore } from '../core/store';
+import { useAppStore } from '../app/store';
 import { applyPresetFontKey, handleNumberKey, selectByDigit } from './numberJump';
 import { useSingleOwner } from './singleOwner';
 import { requestStopLive } from './stopLive';

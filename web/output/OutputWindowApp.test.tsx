@@ -1,8 +1,8 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock, type BridgeMock } from '../core/bridgeMock';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock, type BridgeMock } from '../platform/bridgeMock';
 import type { Template } from '../rendering/templateModel';
 import type { LiveContentPayload } from './liveContent';
 import { gpuStyleAllowed } from './motion';

@@ -1,10 +1,10 @@
 // The live-content feed: the one message ("live-content") the operator window
 // sends each output window, and the way back (keys pressed in an output
 // window, the native close request).
-import { emitTo, listen } from '../core/bridge';
-import { useAppStore } from '../core/store';
-import type { AppState } from '../core/storeTypes';
-import { currentWindow } from '../core/windows';
+import { emitTo, listen } from '../platform/bridge';
+import { useAppStore } from '../app/store';
+import type { AppState } from '../app/storeTypes';
+import { currentWindow } from '../platform/windows';
 import { chunkSongSlides } from '../library/slideUnits';
 import type { LiturgySlide } from '../library/types';
 import { applyPresetFontKey, handleNumberKey, selectByDigit } from '../live/numberJump';

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useAppStore, type AppState } from '../core/store';
+import { useAppStore, type AppState } from '../app/store';
 import type { ConnectedMonitor, OutputPreset } from '../live/outputPreset';
 import {
   handleOutputCloseRequest,

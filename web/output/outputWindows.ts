@@ -2,10 +2,10 @@
 // live scene with a local target, opened when the scene goes live, parked
 // (hidden, 64 × 64, page blank but alive) when it stops, resumed or turned to
 // a new target without a new window, and torn down when the scene is removed.
-import { emitTo, invoke, listen } from '../core/bridge';
-import { showSnack } from '../core/notices';
-import { useAppStore } from '../core/store';
-import { AppWindow, createWindow, windowByLabel, WINDOW_DESTROYED, type WindowOptions } from '../core/windows';
+import { emitTo, invoke, listen } from '../platform/bridge';
+import { showSnack } from '../platform/notices';
+import { useAppStore } from '../app/store';
+import { AppWindow, createWindow, windowByLabel, WINDOW_DESTROYED, type WindowOptions } from '../platform/windows';
 import type { ConnectedMonitor, OutputPreset } from '../live/outputPreset';
 import { useSingleOwner } from '../live/singleOwner';
 import { forgetLastTemplate } from './liveContent';

@@ -5,8 +5,8 @@ import { KeyRound, RefreshCw, Smartphone, Wifi, WifiOff, X } from 'lucide-react'
 import QRCode from 'qrcode';
 import { useEffect, useRef, useState } from 'react';
 
-import { invoke } from '../core/bridge';
-import { useAppStore } from '../core/store';
+import { invoke } from '../platform/bridge';
+import { useAppStore } from '../app/store';
 
 export const REMOTE_PORT = 7878;
 

@@ -1,8 +1,8 @@
 // The texts the operator window pushes to the phones, and the phone commands
 // it carries out. Phones learn what a command did only from the next push.
-import { invoke } from '../core/bridge';
-import type { AppState } from '../core/storeTypes';
-import { useAppStore } from '../core/store';
+import { invoke } from '../platform/bridge';
+import type { AppState } from '../app/storeTypes';
+import { useAppStore } from '../app/store';
 import type { ScreenMode } from '../live/outputPreset';
 import type { BibleBook, Song } from '../library/types';
 

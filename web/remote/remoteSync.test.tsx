@@ -1,9 +1,9 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock, type BridgeMock } from '../core/bridgeMock';
-import { useAppStore, type AppState } from '../core/store';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock, type BridgeMock } from '../platform/bridgeMock';
+import { useAppStore, type AppState } from '../app/store';
 import type { BibleBook, Song } from '../library/types';
 import { useRemoteSync } from './useRemoteSync';
 import { makeScene as scene } from '../live/testing/scenes';

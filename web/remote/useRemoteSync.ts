@@ -2,8 +2,8 @@
 // Mounted once by the operator window's root.
 import { useEffect, useRef } from 'react';
 
-import { listen } from '../core/bridge';
-import { useAppStore } from '../core/store';
+import { listen } from '../platform/bridge';
+import { useAppStore } from '../app/store';
 import {
   activeFontAuto,
   activeScreenMode,

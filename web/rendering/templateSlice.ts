@@ -1,6 +1,6 @@
 // The templates slice: the template list and the one being edited. The
 // template actions come from the rendering module.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../app/storeTypes';
 import { createTemplateActions, type TemplateActions } from './templateActions';
 import { DEFAULT_TEMPLATE, type Template } from './templateModel';
 

@@ -1,7 +1,7 @@
 // The page the content browser checks and figures drive: the program's own
 // content modules, built by Vite, with handles on `window`.
 import { loadBibleVersion } from '../../../web/library/bibleLoader';
-import { decryptToText, encryptToText, fetchEncrypted } from '../../../web/library/dataCrypto';
+import { decryptToText, encryptToText, fetchEncrypted } from '../../../web/platform/dataCrypto';
 import { songsFromDb } from '../../../web/library/songs';
 import type { SongsDb } from '../../../web/library/types';
 

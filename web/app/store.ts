@@ -1,0 +1,54 @@
+// The one application store of the front end, built from the slices of each
+// subsystem. Members change only by replacement, so that subscribers and
+// selectors can tell a change by comparing references.
+import { create } from 'zustand';
+
+import { createAccountSlice } from '../account/accountSlice';
+import { createBibleSlice } from '../library/bibleSlice';
+import { createLibrarySlice } from '../library/librarySlice';
+import { createPlayersSlice } from '../library/playersSlice';
+import { createPlaylistsSlice } from '../library/playlistsSlice';
+import { createLiturgySlice } from '../liturgy/liturgySlice';
+import { createLiveSlice } from '../live/liveSlice';
+import { createMediaSlice } from '../media/mediaSlice';
+import { createStageToolsSlice } from '../output/stageToolsSlice';
+import { createRemoteSlice } from '../remote/remoteSlice';
+import { createTemplateSlice } from '../rendering/templateSlice';
+import { createShellSlice } from '../interface/shellSlice';
+import type { AppState, GetState, SetState } from './storeTypes';
+
+export type { AppState, AppStore, GetState, SetState, SliceCreator } from './storeTypes';
+export { clampPanelWidth } from '../interface/panelWidth';
+export { mergeBuiltinSongs, setBuiltinSongs, getBuiltinSongs } from '../library/builtinSongs';
+export { DEFAULT_OUTPUT_PRESET } from '../live/outputPreset';
+export { DEFAULT_TEMPLATE } from '../rendering/templateModel';
+export {
+  TRANSITION_TYPES,
+  normalizeTransition,
+  presetTransition,
+  transitionForPresetId,
+  normalizePresetTransition,
+} from '../live/transitions';
+export { UI_ZOOM_MIN, UI_ZOOM_MAX, UI_ZOOM_STEP, clampUiZoom, effectiveUiZoom } from '../interface/uiZoom';
+
+/** The version of the built-in defaults, written to the settings file. */
+export const defaultsVersion = 1;
+
+export function createAppState(set: SetState, get: GetState): AppState {
+  return {
+    ...createShellSlice(set, get),
+    ...createLibrarySlice(set, get),
+    ...createBibleSlice(set, get),
+    ...createPlayersSlice(set, get),
+    ...createPlaylistsSlice(set, get),
+    ...createTemplateSlice(set, get),
+    ...createStageToolsSlice(set, get),
+    ...createLiveSlice(set, get),
+    ...createLiturgySlice(set, get),
+    ...createMediaSlice(set, get),
+    ...createRemoteSlice(set, get),
+    ...createAccountSlice(set, get),
+  };
+}
+
+export const useAppStore = create<AppState>()((set, get) => createAppState(set, get));
