@@ -12,7 +12,7 @@ import { NumberJumpIndicator } from '../live/NumberJumpIndicator';
 import { StopLiveConfirmHost } from '../live/StopLiveConfirm';
 import { stopLiveForPreset } from '../live/stopLive';
 import { useGlobalShortcuts } from '../live/useGlobalShortcuts';
-import { useLiveMenuBridge } from '../live/liveMenu';
+import { useLiveMenuBridge } from './liveMenu';
 
 export function LiveControlHost() {
   useGlobalShortcuts();

@@ -20,7 +20,7 @@ import {
 import { mergeBuiltinSongs } from '../library/builtinSongs';
 import { setDocumentClass } from '../interface/documentClass';
 import { buildSettingsDocument, pointActivePlaylist, SETTINGS_MEMBERS, settingsFromDocument } from './settingsDocument';
-import type { AppState, AppStore, GetState, SetState } from './storeTypes';
+import type { AppGetState, AppSetState, AppState, AppStore } from './storeTypes';
 
 /** Quiet time after the last settings change before the file is written. */
 export const SETTINGS_SAVE_DELAY = 400;
@@ -34,7 +34,7 @@ export const ACCOUNT_FLUSH_LIMIT = 2000;
  * store update. Rejects, changing nothing, when a file exists but cannot be
  * read; the caller tries again.
  */
-export async function loadPersistedData(set: SetState, get: GetState): Promise<void> {
+export async function loadPersistedData(set: AppSetState, get: AppGetState): Promise<void> {
   const [settings, media, templatesFile] = await Promise.all([loadSettings(), loadMedia(), loadTemplates()]);
   const state = get();
   const update: Partial<AppState> = {};
@@ -63,7 +63,7 @@ export async function loadPersistedData(set: SetState, get: GetState): Promise<v
   setDocumentClass(after.theme, after.fontSize);
 }
 
-async function relinkLoadedMedia(set: SetState, get: GetState, files: MediaFile[]): Promise<void> {
+async function relinkLoadedMedia(set: AppSetState, get: AppGetState, files: MediaFile[]): Promise<void> {
   try {
     const relinked = await relinkMedia(files);
     const byId = new Map(relinked.map((file) => [file.id, file]));
@@ -77,7 +77,7 @@ async function relinkLoadedMedia(set: SetState, get: GetState, files: MediaFile[
  * Removes the settings, templates, legacy custom-songs and media files and
  * puts the members they held back to their defaults. Account playlists stay.
  */
-export async function resetPersistedData(set: SetState, get: GetState, deleteCustomSongs: boolean): Promise<void> {
+export async function resetPersistedData(set: AppSetState, get: AppGetState, deleteCustomSongs: boolean): Promise<void> {
   await resetAllData();
   const state = get();
   const playlists = state.playlists.filter((p) => p.cloud);
@@ -109,7 +109,7 @@ export async function resetPersistedData(set: SetState, get: GetState, deleteCus
  * files have been loaded, so a file that could not be read is never replaced
  * by defaults.
  */
-export async function persistAppSettings(get: GetState, forceTemplates = false): Promise<void> {
+export async function persistAppSettings(get: AppGetState, forceTemplates = false): Promise<void> {
   if (!get().persistedLoaded) return;
   if (forceTemplates || !templatesInOwnFile()) await saveTemplates(get().templates);
   await saveSettings(buildSettingsDocument(get(), templatesInOwnFile()));

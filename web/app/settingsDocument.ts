@@ -3,7 +3,7 @@
 import { normalizeChunkSize } from '../library/slideUnits';
 import { isStoredPlaylist, normalizePlaylist } from '../library/playlists';
 import type { BibleRefFormat, BibleRefLayout, BibleRefPosition, Playlist } from '../library/types';
-import type { NumberJump } from '../live/liveSlice';
+import type { NumberJump } from '../live/liveStore';
 import { withSafeSceneIds, type OutputPreset } from '../live/outputPreset';
 import { normalizePresetTransition, normalizeTransition, type TransitionType } from '../live/transitions';
 import type { Template } from '../rendering/templateModel';

@@ -1,6 +1,7 @@
 // The one application store of the front end, built from the slices of each
 // subsystem. Members change only by replacement, so that subscribers and
-// selectors can tell a change by comparing references.
+// selectors can tell a change by comparing references. It is hosted for the
+// features as soon as it exists (they read it through their own views).
 import { create } from 'zustand';
 
 import { createAccountSlice } from '../account/accountSlice';
@@ -15,9 +16,11 @@ import { createStageToolsSlice } from '../output/stageToolsSlice';
 import { createRemoteSlice } from '../remote/remoteSlice';
 import { createTemplateSlice } from '../rendering/templateSlice';
 import { createShellSlice } from '../interface/shellSlice';
-import type { AppState, GetState, SetState } from './storeTypes';
+import { hostStore } from '../platform/storeHost';
+import { createPersistenceSlice } from './persistenceSlice';
+import type { AppGetState, AppSetState, AppState } from './storeTypes';
 
-export type { AppState, AppStore, GetState, SetState, SliceCreator } from './storeTypes';
+export type { AppState, AppStore } from './storeTypes';
 export { clampPanelWidth } from '../interface/panelWidth';
 export { mergeBuiltinSongs, setBuiltinSongs, getBuiltinSongs } from '../library/builtinSongs';
 export { DEFAULT_OUTPUT_PRESET } from '../live/outputPreset';
@@ -34,9 +37,10 @@ export { UI_ZOOM_MIN, UI_ZOOM_MAX, UI_ZOOM_STEP, clampUiZoom, effectiveUiZoom } 
 /** The version of the built-in defaults, written to the settings file. */
 export const defaultsVersion = 1;
 
-export function createAppState(set: SetState, get: GetState): AppState {
+export function createAppState(set: AppSetState, get: AppGetState): AppState {
   return {
     ...createShellSlice(set, get),
+    ...createPersistenceSlice(set, get),
     ...createLibrarySlice(set, get),
     ...createBibleSlice(set, get),
     ...createPlayersSlice(set, get),
@@ -52,3 +56,4 @@ export function createAppState(set: SetState, get: GetState): AppState {
 }
 
 export const useAppStore = create<AppState>()((set, get) => createAppState(set, get));
+hostStore(useAppStore);

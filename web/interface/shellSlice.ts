@@ -1,9 +1,8 @@
-// The interface-shell slice: section, column widths, theme, layout mode,
-// interface zoom, and the flag that the app-data files have been loaded.
+// The interface-shell slice: section, column widths, theme, layout mode and
+// interface zoom. Loading and resetting the app-data files is the app's slice.
+import type { SliceCreator } from '../platform/storeHost';
 import { setDocumentClass } from './documentClass';
 import { defaultPanelWidth, clampPanelWidth } from './panelWidth';
-import { loadPersistedData, resetPersistedData } from '../app/persistence';
-import type { SliceCreator } from '../app/storeTypes';
 import { clampUiZoom, effectiveUiZoom, UI_ZOOM_STEP, type UiZoomSetting } from './uiZoom';
 
 export type Section = 'songs' | 'bible' | 'playlists' | 'media' | 'help' | 'settings';
@@ -24,7 +23,6 @@ export interface ShellSlice {
   appMode: AppMode;
   uiZoom: UiZoomSetting;
   uiZoomAuto: number | null;
-  persistedLoaded: boolean;
 
   setActiveSection(section: Section): void;
   resizeOutput(delta: number): void;
@@ -34,9 +32,6 @@ export interface ShellSlice {
   setUiZoom(value: UiZoomSetting): void;
   stepUiZoom(steps: number): void;
   setUiZoomAuto(factor: number | null): void;
-  /** Fills the store from the app-data files; rejects (changing nothing) when a file cannot be read. */
-  loadPersistedData(): Promise<void>;
-  resetPersistedData(deleteCustomSongs?: boolean): Promise<void>;
 }
 
 export const createShellSlice: SliceCreator<ShellSlice> = (set, get) => {
@@ -51,7 +46,6 @@ export const createShellSlice: SliceCreator<ShellSlice> = (set, get) => {
     appMode: 'advanced',
     uiZoom: 'auto',
     uiZoomAuto: null,
-    persistedLoaded: false,
 
     setActiveSection: (activeSection) => set({ activeSection }),
     resizeOutput: (delta) =>
@@ -73,7 +67,5 @@ export const createShellSlice: SliceCreator<ShellSlice> = (set, get) => {
     stepUiZoom: (steps) =>
       set((s) => ({ uiZoom: clampUiZoom(effectiveUiZoom(s.uiZoom, s.uiZoomAuto) + steps * UI_ZOOM_STEP) })),
     setUiZoomAuto: (uiZoomAuto) => set({ uiZoomAuto }),
-    loadPersistedData: () => loadPersistedData(set, get),
-    resetPersistedData: (deleteCustomSongs = false) => resetPersistedData(set, get, deleteCustomSongs),
   };
 };

@@ -7,7 +7,7 @@ import { useShallow } from 'zustand/react/shallow';
 
 import { mergeClassNames } from '../platform/classNames';
 import { focusSlides } from './focusSlides';
-import { useAppStore } from '../app/store';
+import { useLibraryStore } from './libraryStore';
 import { HighlightedText } from './HighlightedText';
 import {
   SEARCH_DEBOUNCE_MS,
@@ -64,7 +64,7 @@ export function LibrarySearchResults({
   const [loadingKey, setLoadingKey] = useState<string | null>(null);
   const listRef = useRef<HTMLDivElement | null>(null);
   const previewTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const { songs, bibleBooks, liturgyIndex } = useAppStore(
+  const { songs, bibleBooks, liturgyIndex } = useLibraryStore(
     useShallow((s) => ({ songs: s.songs, bibleBooks: s.bibleBooks, liturgyIndex: s.liturgySearchIndex as unknown[] })),
   );
   const limit = variant === 'panel' ? SEARCH_PANEL_LIMIT : SEARCH_DROPDOWN_LIMIT;

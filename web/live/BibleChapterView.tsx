@@ -4,7 +4,7 @@ import { BookOpen } from 'lucide-react';
 import { useMemo, useRef, useState } from 'react';
 
 import { mergeClassNames } from '../platform/classNames';
-import { useAppStore } from '../app/store';
+import { useLiveStore } from './liveStore';
 import { formatBibleReference, sortVerses, splitVerseWords } from '../library/bible';
 import { SlideRow } from './SlideRow';
 import { SlideThumbnail } from './SlideThumbnail';
@@ -31,17 +31,17 @@ export interface BibleChapterViewProps {
 }
 
 export function BibleChapterView({ bookName, chapter, verses, onVerseClick }: BibleChapterViewProps) {
-  const wordChunk = useAppStore((s) => s.bibleWordChunk);
-  const refFormat = useAppStore((s) => s.bibleRefFormat);
-  const selected = useAppStore((s) => s.selectedSlideIndex);
-  const isLive = useAppStore((s) => s.isLive);
+  const wordChunk = useLiveStore((s) => s.bibleWordChunk);
+  const refFormat = useLiveStore((s) => s.bibleRefFormat);
+  const selected = useLiveStore((s) => s.selectedSlideIndex);
+  const isLive = useLiveStore((s) => s.isLive);
   const { preset, template } = useActiveSceneTemplate();
   const [mode, setMode] = useState<ListViewMode>('list');
   const listRef = useRef<HTMLDivElement | null>(null);
   const rows = useMemo(() => bibleChapterRows(verses, wordChunk), [verses, wordChunk]);
   useScrollToEntry(listRef, 'data-row', selected, mode === 'list');
   const custom = wordChunk !== 0 && wordChunk !== 6 && wordChunk !== 10;
-  const setChunk = (n: number) => useAppStore.getState().setBibleWordChunk(n);
+  const setChunk = (n: number) => useLiveStore.getState().setBibleWordChunk(n);
 
   return (
     <div className="flex h-full min-h-0 flex-col" dir="rtl">

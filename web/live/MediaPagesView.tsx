@@ -4,7 +4,7 @@ import { FileText, Image as ImageIcon, Presentation, Video } from 'lucide-react'
 import { useEffect, useRef, useState } from 'react';
 
 import { mergeClassNames } from '../platform/classNames';
-import { useAppStore } from '../app/store';
+import { useLiveStore } from './liveStore';
 import type { MediaFile } from '../media/mediaTypes';
 import { ViewModeButtons, useScrollToEntry, type ListViewMode } from './slideListParts';
 import { toArabicDigits } from './slideNumbering';
@@ -30,7 +30,7 @@ export function mediaKeyTarget(key: string, selectedIndex: number, pageCount: nu
 const MOVE_KEYS = new Set(['ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft']);
 
 export function MediaPagesView({ file, selectedIndex, onPageClick }: MediaPagesViewProps) {
-  const images = useAppStore((s) => s.slideImages[file.id]);
+  const images = useLiveStore((s) => s.slideImages[file.id]);
   const [mode, setMode] = useState<ListViewMode>('list');
   const listRef = useRef<HTMLDivElement | null>(null);
   const isDocument = (file.type === 'ppt' || file.type === 'pdf') && Boolean(file.url);

@@ -4,7 +4,7 @@ import { GalleryVertical } from 'lucide-react';
 import { useMemo, useRef, useState } from 'react';
 
 import { mergeClassNames } from '../platform/classNames';
-import { useAppStore } from '../app/store';
+import { useLiveStore } from './liveStore';
 import type { LiturgyTexts } from '../rendering/layerRules';
 import { SlideRow } from './SlideRow';
 import { SlideThumbnail } from './SlideThumbnail';
@@ -50,12 +50,12 @@ const liturgyTexts = (slide: LiturgySlide | undefined): LiturgyTexts | null =>
     : null;
 
 export function SongSlidesList() {
-  const song = useAppStore((s) => s.getSelectedSong());
-  const chunk = useAppStore((s) => s.slideChunkSize);
-  const selectedVirtualIndex = useAppStore((s) => s.selectedVirtualIndex);
-  const isLive = useAppStore((s) => s.isLive);
-  const numberJump = useAppStore((s) => s.numberJump);
-  const liturgySlides = useAppStore((s) => s.selectedLiturgySlides) as LiturgySlide[];
+  const song = useLiveStore((s) => s.getSelectedSong());
+  const chunk = useLiveStore((s) => s.slideChunkSize);
+  const selectedVirtualIndex = useLiveStore((s) => s.selectedVirtualIndex);
+  const isLive = useLiveStore((s) => s.isLive);
+  const numberJump = useLiveStore((s) => s.numberJump);
+  const liturgySlides = useLiveStore((s) => s.selectedLiturgySlides) as LiturgySlide[];
   const { preset, template } = useActiveSceneTemplate();
   const [mode, setMode] = useState<ListViewMode>('list');
   const listRef = useRef<HTMLDivElement | null>(null);
@@ -71,7 +71,7 @@ export function SongSlidesList() {
   useScrollToEntry(listRef, 'data-vindex', selectedVirtualIndex);
 
   const select = (content: string, originalIndex: number, vIndex: number) =>
-    useAppStore.getState().selectChunkedSlide(content, originalIndex, vIndex);
+    useLiveStore.getState().selectChunkedSlide(content, originalIndex, vIndex);
 
   return (
     <div className="flex h-full min-h-0 flex-col" dir="rtl">
@@ -97,7 +97,7 @@ export function SongSlidesList() {
                 type="button"
                 title={n === 0 ? 'بدون تقسيم' : `${n} سطر لكل شريحة`}
                 aria-pressed={chunk === n}
-                onClick={() => useAppStore.getState().setSlideChunkSize(n)}
+                onClick={() => useLiveStore.getState().setSlideChunkSize(n)}
                 className={mergeClassNames('h-6 min-w-6 rounded px-1 text-[11px] text-muted-foreground hover:bg-muted', chunk === n && 'bg-primary text-primary-foreground hover:bg-primary')}
               >
                 {n === 0 ? '—' : n}

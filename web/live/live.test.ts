@@ -4,7 +4,7 @@ import { settingsFromDocument } from '../app/settingsDocument';
 import { useAppStore, type AppState } from '../app/store';
 import type { Song } from '../library/types';
 import { resetSlideStepGateForTests } from '../library/libraryActions';
-import { liveMenuState, menuCommandId, runMenuCommand } from './liveMenu';
+import { liveMenuState, menuCommandId, runMenuCommand } from '../app/liveMenu';
 import { clearNumberJump, handleNumberKey, numberJumpStore, verseNumberFromSlideId } from './numberJump';
 import { connectedMonitorsFrom } from './liveSlice';
 import { isExclusiveTarget, presetCanvasSize, screenTargetLabel, withSafeSceneIds } from './outputPreset';
@@ -12,7 +12,6 @@ import { stopLiveForPreset } from './stopLive';
 import { makeScene as scene } from './testing/scenes';
 
 const initial = useAppStore.getState();
-
 
 const song = (n: number, choruses: number[] = []): Song =>
   ({

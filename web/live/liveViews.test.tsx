@@ -6,7 +6,7 @@ import { createBridgeMock } from '../platform/bridgeMock';
 import { useAppStore } from '../app/store';
 import { resetSlideStepGateForTests } from '../library/libraryActions';
 import type { Song } from '../library/types';
-import { useLiveMenuBridge } from './liveMenu';
+import { useLiveMenuBridge } from '../app/liveMenu';
 import { NumberJumpIndicator } from './NumberJumpIndicator';
 import { handleNumberKey, numberJumpStore } from './numberJump';
 import { requestStopLive } from './stopLive';
@@ -16,7 +16,6 @@ import { makeScene as scene } from './testing/scenes';
 
 const initial = useAppStore.getState();
 const state = () => useAppStore.getState();
-
 
 const song = {
   id: 's1',

@@ -5,7 +5,7 @@ import { useEffect, type RefObject } from 'react';
 
 import { mergeClassNames } from '../platform/classNames';
 import type { OutputPreset } from './outputPreset';
-import { useAppStore } from '../app/store';
+import { useLiveStore } from './liveStore';
 import type { Template } from '../rendering/templateModel';
 
 export type ListViewMode = 'list' | 'grid';
@@ -46,7 +46,7 @@ export function useScrollToEntry(ref: RefObject<HTMLElement | null>, attr: strin
 
 /** The active scene and the template its thumbnails are drawn on. */
 export function useActiveSceneTemplate(): { preset: OutputPreset | null; template: Template | null } {
-  const preset = useAppStore((s) => s.outputPresets.find((p) => p.id === s.activePresetId) ?? null);
-  const template = useAppStore((s) => (preset ? (s.templates.find((t) => t.id === preset.templateId) ?? null) : null));
+  const preset = useLiveStore((s) => s.outputPresets.find((p) => p.id === s.activePresetId) ?? null);
+  const template = useLiveStore((s) => (preset ? (s.templates.find((t) => t.id === preset.templateId) ?? null) : null));
   return { preset, template };
 }

@@ -1,5 +1,5 @@
 // The numbers shown on the virtual slides of the slide list.
-import type { NumberJump } from './liveSlice';
+import type { NumberJump } from './liveStore';
 import { verseNumberFromSlideId } from './numberJump';
 import type { VirtualSlide } from '../library/types';
 

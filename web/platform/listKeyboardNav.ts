@@ -2,13 +2,18 @@
 // left, so in a grid the left arrow moves forward.
 import { useCallback, useRef, type KeyboardEvent, type MouseEvent, type RefObject } from 'react';
 
-import { numberJumpStore } from '../live/numberJump';
-
 export const NAV_INDEX_ATTR = 'data-nav-index';
 export const KEYNAV_ATTR = 'data-keynav';
 
-// While a typed slide number is pending, Enter, Backspace and Escape belong to the number jump.
-const digitsPending = () => numberJumpStore.getState().digits !== '';
+// A page-wide key handler may hold Enter, Backspace and Escape for a while
+// (the number jump, while typed digits are pending); the lists then leave
+// those keys to it.
+let confirmKeysHeld: () => boolean = () => false;
+
+/** Registers the check that tells the lists when Enter, Backspace and Escape belong elsewhere. */
+export function holdConfirmKeysWhile(held: () => boolean): void {
+  confirmKeysHeld = held;
+}
 
 export function isInKeyNavList(element: Element | null): boolean {
   return element !== null && element.closest(`[${KEYNAV_ATTR}]`) !== null;
@@ -66,7 +71,7 @@ export function useListKeyboardNav<T extends HTMLElement = HTMLDivElement>(optio
     (event: KeyboardEvent) => {
       if (event.metaKey || event.ctrlKey || event.altKey) return;
       const { grid, flow, count, activeIndex, onEnter, onBack } = latest.current;
-      if ((event.key === 'Enter' || event.key === 'Backspace' || event.key === 'Escape') && digitsPending()) return;
+      if ((event.key === 'Enter' || event.key === 'Backspace' || event.key === 'Escape') && confirmKeysHeld()) return;
       const columns = grid && ref.current ? gridColumns(ref.current) : 1;
       switch (event.key) {
         case 'ArrowDown':

@@ -3,7 +3,7 @@
 import { useEffect, useRef } from 'react';
 
 import { listen } from '../platform/bridge';
-import { useAppStore } from '../app/store';
+import { useRemoteStore } from './remoteStore';
 import {
   activeFontAuto,
   activeScreenMode,
@@ -31,19 +31,19 @@ interface Remembered {
 }
 
 export function useRemoteSync(): void {
-  const songs = useAppStore((s) => s.songs);
-  const bibleBooks = useAppStore((s) => s.bibleBooks);
-  const selectedSongId = useAppStore((s) => s.selectedSongId);
-  const selectedSlideIndex = useAppStore((s) => s.selectedSlideIndex);
-  const isLive = useAppStore((s) => s.isLive);
-  const remoteEnabled = useAppStore((s) => s.remoteEnabled);
-  const contentColumnMode = useAppStore((s) => s.contentColumnMode);
-  const bibleViewVerses = useAppStore((s) => s.bibleViewVerses);
-  const outputPresets = useAppStore((s) => s.outputPresets);
-  const activePresetId = useAppStore((s) => s.activePresetId);
-  const fontAutoScale = useAppStore((s) => s.fontAutoScale);
-  const screenMode = useAppStore(activeScreenMode);
-  const fontAuto = useAppStore(activeFontAuto);
+  const songs = useRemoteStore((s) => s.songs);
+  const bibleBooks = useRemoteStore((s) => s.bibleBooks);
+  const selectedSongId = useRemoteStore((s) => s.selectedSongId);
+  const selectedSlideIndex = useRemoteStore((s) => s.selectedSlideIndex);
+  const isLive = useRemoteStore((s) => s.isLive);
+  const remoteEnabled = useRemoteStore((s) => s.remoteEnabled);
+  const contentColumnMode = useRemoteStore((s) => s.contentColumnMode);
+  const bibleViewVerses = useRemoteStore((s) => s.bibleViewVerses);
+  const outputPresets = useRemoteStore((s) => s.outputPresets);
+  const activePresetId = useRemoteStore((s) => s.activePresetId);
+  const fontAutoScale = useRemoteStore((s) => s.fontAutoScale);
+  const screenMode = useRemoteStore(activeScreenMode);
+  const fontAuto = useRemoteStore(activeFontAuto);
 
   const last = useRef<Remembered>({
     songCount: 0,
@@ -68,7 +68,7 @@ export function useRemoteSync(): void {
       void pushRemoteFullState();
       return;
     }
-    const d = currentDelta(useAppStore.getState());
+    const d = currentDelta(useRemoteStore.getState());
     const changed =
       d.songId !== r.songId ||
       d.slideIdx !== r.slideIdx ||

@@ -1,10 +1,10 @@
 // The front-end half of the native menu: its two live items follow the store,
-// and its item ids run here.
+// and its item ids run here, on scenes, templates and the stage tools alike.
+import { useSingleOwner } from '../live/singleOwner';
 import { invoke, listen } from '../platform/bridge';
-import { useAppStore } from '../app/store';
-import type { AppState } from '../app/storeTypes';
 import type { Template } from '../rendering/templateModel';
-import { useSingleOwner } from './singleOwner';
+import { useAppStore } from './store';
+import type { AppState } from './storeTypes';
 
 export interface LiveMenuState {
   live: boolean;
