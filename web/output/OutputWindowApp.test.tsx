@@ -3,13 +3,12 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { setBridgeTransport } from '../platform/bridge';
 import { createBridgeMock, type BridgeMock } from '../platform/bridgeMock';
-import type { Template } from '../rendering/templateModel';
+import { isVideoUrl, type Template } from '../rendering/templateModel';
 import type { LiveContentPayload } from './liveContent';
 import { gpuStyleAllowed } from './motion';
 import {
   acceptLiveContent,
   INITIAL_PAYLOAD,
-  isVideoUrl,
   OutputCanvas,
   OutputWindowApp,
   outputKeyFor,
