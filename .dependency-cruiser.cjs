@@ -55,6 +55,13 @@ module.exports = {
       from: { path: '^web/' },
       to: { path: '^web/[^/]+/', pathNot: [folders(['platform', 'app', 'public', ...FEATURES])] },
     },
+    {
+      name: 'every-folder-has-a-layer',
+      comment: 'a folder of web/ with no place in RANKS imports nothing of web/ until it has one',
+      severity: 'error',
+      from: { path: '^web/[^/]+/', pathNot: [folders(['platform', 'app', 'public', ...FEATURES])] },
+      to: { path: '^web/' },
+    },
   ],
   options: {
     includeOnly: '^web/',

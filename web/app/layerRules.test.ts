@@ -32,7 +32,8 @@ const cases: { name: string; file: string; imports: string; rule: string | null 
   { name: 'a feature imports the app', file: 'remote/r1.ts', imports: "import { a } from '../app/a';", rule: 'remote-imports-only-lower-layers' },
   { name: "a feature's test imports the app", file: 'library/l4.test.ts', imports: "import { a } from '../app/a';", rule: null },
   { name: 'the app imports every layer', file: 'app/a1.ts', imports: "import { o } from '../output/o';\nimport { p } from '../platform/p';", rule: null },
-  { name: 'a folder with no layer', file: 'app/a2.ts', imports: "import { n } from '../newfeature/n';", rule: 'every-folder-has-a-layer' },
+  { name: 'importing a folder with no layer', file: 'app/a2.ts', imports: "import { n } from '../newfeature/n';", rule: 'every-folder-has-a-layer' },
+  { name: 'a folder with no layer imports', file: 'newfeature/n1.ts', imports: "import { p } from '../platform/p';", rule: 'every-folder-has-a-layer' },
 ];
 
 // Leaf modules the cases import, and a two-file cycle made of type-only imports.
