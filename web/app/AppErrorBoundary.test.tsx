@@ -3,10 +3,10 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { recentErrors } from '../support/errorRecorder';
-import { AppErrorBoundary, resetRendererCrashQuestionForTests } from './AppErrorBoundary';
 import { setBridgeTransport } from '../platform/bridge';
 import { createBridgeMock, type BridgeMock } from '../platform/bridgeMock';
+import { recentErrors } from '../support/errorRecorder';
+import { AppErrorBoundary, resetRendererCrashQuestionForTests } from './AppErrorBoundary';
 
 let bridge: BridgeMock;
 let rendererCrash: string | null;

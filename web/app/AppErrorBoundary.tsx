@@ -4,8 +4,8 @@
 // crash the same way.
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 
-import { recordError } from '../support/errorRecorder';
 import { invoke } from '../platform/bridge';
+import { recordError } from '../support/errorRecorder';
 import { CrashScreen } from './CrashScreen';
 import { isOutputWindow } from './windowRole';
 

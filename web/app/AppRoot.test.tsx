@@ -3,13 +3,13 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
+import { setBridgeTransport } from '../platform/bridge';
+import { installMemoryFs, type MemoryFs } from '../platform/testing/memoryFs';
 import { resetAppDataFilesForTests, SETTINGS_FILE } from './appDataFiles';
 import { AppRoot } from './AppRoot';
-import { setBridgeTransport } from '../platform/bridge';
 import { CLOSE_REQUESTED_EVENT } from './mainWindowClose';
 import { resetStartupLoadsForTests } from './startupLoads';
 import { useAppStore } from './store';
-import { installMemoryFs, type MemoryFs } from '../platform/testing/memoryFs';
 import { isOutputQuery } from './windowRole';
 
 let fs: MemoryFs;

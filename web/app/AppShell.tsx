@@ -5,13 +5,13 @@
 import { AnimatePresence, motion } from 'framer-motion';
 import { useEffect, type ReactNode } from 'react';
 
-import { ContentColumn } from './ContentColumn';
+import type { Section } from '../interface/shellSlice';
 import { LibraryPanel } from '../library/LibraryPanel';
-import { LiveControlHost } from './LiveControlHost';
+import { ContentColumn } from './ContentColumn';
 import { ContextMenuHost } from './ContextMenuHost';
+import { LiveControlHost } from './LiveControlHost';
 import { followingColumnWidth } from './liveGroup';
 import { PanelResizer } from './PanelResizer';
-import type { Section } from '../interface/shellSlice';
 import { Sidebar } from './Sidebar';
 import { StatusBar } from './StatusBar';
 import { useAppStore } from './store';

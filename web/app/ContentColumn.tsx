@@ -5,11 +5,11 @@ import { AnimatePresence, motion } from 'framer-motion';
 import { ChevronDown, FileText, Music, Square, Timer, Type, BookOpen } from 'lucide-react';
 import { useState } from 'react';
 
-import { mergeClassNames } from '../platform/classNames';
-import { useAppStore } from './store';
 import { BibleChapterView } from '../live/BibleChapterView';
 import { MediaPagesView } from '../live/MediaPagesView';
 import { SongSlidesList } from '../live/SongSlidesList';
+import { mergeClassNames } from '../platform/classNames';
+import { useAppStore } from './store';
 
 function ToolOverlayStrip() {
   const overlay = useAppStore((s) => s.activeToolOverlay);

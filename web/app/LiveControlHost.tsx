@@ -6,12 +6,12 @@
 // too adds no second broadcaster or listener.
 import { useEffect } from 'react';
 
+import { NumberJumpIndicator } from '../live/NumberJumpIndicator';
+import { stopLiveForPreset } from '../live/stopLive';
+import { StopLiveConfirmHost } from '../live/StopLiveConfirm';
+import { useGlobalShortcuts } from '../live/useGlobalShortcuts';
 import { installOutputKeyListener, useLiveContentBroadcast } from '../output/liveContent';
 import { useOutputWindowSync } from '../output/outputWindows';
-import { NumberJumpIndicator } from '../live/NumberJumpIndicator';
-import { StopLiveConfirmHost } from '../live/StopLiveConfirm';
-import { stopLiveForPreset } from '../live/stopLive';
-import { useGlobalShortcuts } from '../live/useGlobalShortcuts';
 import { useLiveMenuBridge } from './liveMenu';
 
 export function LiveControlHost() {

@@ -3,16 +3,16 @@
 import { useEffect } from 'react';
 
 import { startAccountSync } from '../account/accountSync';
-import { useRemoteSync } from '../remote/useRemoteSync';
-import { AppShell } from './AppShell';
-import { startSongOpenReporting } from '../support/songOpenReporting';
 import { setDocumentClass } from '../interface/documentClass';
+import { useUiZoom } from '../interface/useUiZoom';
+import { useExternalLinkInterceptor } from '../platform/useExternalLinkInterceptor';
+import { useRemoteSync } from '../remote/useRemoteSync';
+import { startSongOpenReporting } from '../support/songOpenReporting';
+import { AppShell } from './AppShell';
 import { listenCloseRequest } from './mainWindowClose';
 import { installAutosave } from './persistence';
 import { runStartupLoads } from './startupLoads';
 import { useAppStore } from './store';
-import { useExternalLinkInterceptor } from '../platform/useExternalLinkInterceptor';
-import { useUiZoom } from '../interface/useUiZoom';
 
 export function MainWindowRoot() {
   useUiZoom();

@@ -1,10 +1,10 @@
 // The section buttons at the right edge of the advanced layout.
 import { BookOpen, Heart, Image, List, Music, Settings, type LucideIcon } from 'lucide-react';
 
-import { mergeClassNames } from '../platform/classNames';
 import type { Section } from '../interface/shellSlice';
-import { useAppStore } from './store';
+import { mergeClassNames } from '../platform/classNames';
 import { Tooltip } from '../platform/ui';
+import { useAppStore } from './store';
 
 export const SIDEBAR_SECTIONS: readonly { id: Section; tooltip: string; icon: LucideIcon }[] = [
   { id: 'songs', tooltip: 'المكتبة', icon: Music },

@@ -4,12 +4,12 @@
 import { Layers, Monitor, MonitorCheck } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
-import { mergeClassNames } from '../platform/classNames';
-import { queueAfterPoll } from './displayQueue';
 import type { AppMode } from '../interface/shellSlice';
+import { mergeClassNames } from '../platform/classNames';
+import { LiveBadge } from '../platform/ui';
+import { queueAfterPoll } from './displayQueue';
 import { useAppStore } from './store';
 import { useElapsed } from './TopBar';
-import { LiveBadge } from '../platform/ui';
 
 const ONBOARDING_KEY = 'onboarding-done';
 

@@ -4,13 +4,13 @@ import { Pencil, Smartphone, Timer, Type, X, type LucideIcon } from 'lucide-reac
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 
-import { RemoteControlDialog } from '../remote/RemoteControlDialog';
 import { mergeClassNames } from '../platform/classNames';
-import { GoLiveAllIcon } from './liveIcons';
-import { formatElapsed, liveGroupButtons, startableScenes, untargetedScenes } from './liveGroup';
-import { useAppStore } from './store';
 import { getVersion } from '../platform/system';
 import { LiveBadge, Tooltip } from '../platform/ui';
+import { RemoteControlDialog } from '../remote/RemoteControlDialog';
+import { formatElapsed, liveGroupButtons, startableScenes, untargetedScenes } from './liveGroup';
+import { GoLiveAllIcon } from './liveIcons';
+import { useAppStore } from './store';
 
 export interface TopBarButtonProps {
   icon: LucideIcon | (() => ReactNode);

@@ -1,6 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import { setBridgeTransport } from '../platform/bridge';
+import { installMemoryFs, type MemoryFs } from '../platform/testing/memoryFs';
 import {
   corruptCopyPath,
   loadCustomSongs,
@@ -20,7 +21,6 @@ import {
   templatesInOwnFile,
   UnreadableFileError,
 } from './appDataFiles';
-import { installMemoryFs, type MemoryFs } from '../platform/testing/memoryFs';
 
 let fs: MemoryFs;
 

@@ -6,11 +6,11 @@
 // "<name>.corrupt-<ms>.json" and treated as absent; a file that exists but
 // cannot be read throws UnreadableFileError, so that no caller overwrites it
 // with defaults.
-import { decryptToText, encryptToText } from '../platform/dataCrypto';
 import type { SongsDb } from '../library/types';
-import type { Template } from '../rendering/templateModel';
 import type { MediaFile, MediaFolder } from '../media/mediaTypes';
 import { isPersistable } from '../media/mediaTypes';
+import { decryptToText, encryptToText } from '../platform/dataCrypto';
+import type { Template } from '../rendering/templateModel';
 
 type FsModule = typeof import('../platform/fs');
 

@@ -4,11 +4,11 @@
 import { StrictMode } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 
+import { listen } from '../platform/bridge';
+import { devLog, suppressNativeContextMenu } from '../platform/notices';
 import { installErrorRecorder } from '../support/errorRecorder';
 import { AppErrorBoundary } from './AppErrorBoundary';
 import { AppRoot } from './AppRoot';
-import { listen } from '../platform/bridge';
-import { devLog, suppressNativeContextMenu } from '../platform/notices';
 import { useAppStore } from './store';
 import { isOutputWindow } from './windowRole';
 

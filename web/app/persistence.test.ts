@@ -1,12 +1,12 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import type { Playlist } from '../library/types';
+import { setBridgeTransport } from '../platform/bridge';
+import { installMemoryFs, type MemoryFs } from '../platform/testing/memoryFs';
 import { DEFAULT_TEMPLATE } from '../rendering/templateModel';
 import { readTextWithRetry, resetAppDataFilesForTests, SETTINGS_FILE, TEMPLATES_FILE } from './appDataFiles';
-import { setBridgeTransport } from '../platform/bridge';
 import { installAutosave, type Autosave } from './persistence';
 import { DEFAULT_OUTPUT_PRESET, useAppStore, type AppState } from './store';
-import { installMemoryFs, type MemoryFs } from '../platform/testing/memoryFs';
 
 let fs: MemoryFs;
 let autosave: Autosave | null = null;

@@ -1,11 +1,13 @@
 // Filling the store from the app-data files, resetting them, and writing the
 // store back: the autosave with its quiet times and the flush on close.
 import { flushAccountSync } from '../account/accountSync';
+import { setDocumentClass } from '../interface/documentClass';
+import { mergeBuiltinSongs } from '../library/builtinSongs';
+import { DEFAULT_OUTPUT_PRESET } from '../live/outputPreset';
 import { dropInlineVideos } from '../media/mediaSlice';
-import { normalizeTemplates } from '../rendering/templateLoad';
 import type { MediaFile } from '../media/mediaTypes';
 import { relinkMedia } from '../media/relinkMedia';
-import { DEFAULT_OUTPUT_PRESET } from '../live/outputPreset';
+import { normalizeTemplates } from '../rendering/templateLoad';
 import { DEFAULT_TEMPLATE } from '../rendering/templateModel';
 import {
   loadMedia,
@@ -17,8 +19,6 @@ import {
   saveTemplates,
   templatesInOwnFile,
 } from './appDataFiles';
-import { mergeBuiltinSongs } from '../library/builtinSongs';
-import { setDocumentClass } from '../interface/documentClass';
 import { buildSettingsDocument, pointActivePlaylist, SETTINGS_MEMBERS, settingsFromDocument } from './settingsDocument';
 import type { AppGetState, AppSetState, AppState, AppStore } from './storeTypes';
 

@@ -1,15 +1,15 @@
 // The settings document ("tavelmo/settings.json"): how it is built from the
 // store and how a stored one is read back, with the migrations of older files.
-import { normalizeChunkSize } from '../library/slideUnits';
+import type { AppMode, FontScale, Theme } from '../interface/shellSlice';
+import { storedUiZoom, type UiZoomSetting } from '../interface/uiZoom';
 import { isStoredPlaylist, normalizePlaylist } from '../library/playlists';
+import { normalizeChunkSize } from '../library/slideUnits';
 import type { BibleRefFormat, BibleRefLayout, BibleRefPosition, Playlist } from '../library/types';
 import type { NumberJump } from '../live/liveStore';
 import { withSafeSceneIds, type OutputPreset } from '../live/outputPreset';
 import { normalizePresetTransition, normalizeTransition, type TransitionType } from '../live/transitions';
 import type { Template } from '../rendering/templateModel';
-import type { AppMode, FontScale, Theme } from '../interface/shellSlice';
 import type { AppState } from './storeTypes';
-import { storedUiZoom, type UiZoomSetting } from '../interface/uiZoom';
 
 /** The version of the built-in defaults; files written before it need the migrations below. */
 export const DEFAULTS_VERSION = 1;

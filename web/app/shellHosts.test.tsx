@@ -2,13 +2,13 @@ import '@testing-library/jest-dom/vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { ContentColumn } from './ContentColumn';
 import type { OutputPreset } from '../live/outputPreset';
 import { setBridgeTransport } from '../platform/bridge';
 import { createBridgeMock } from '../platform/bridgeMock';
 import { markOffline, markOnline, resetConnectivityForTests } from '../platform/connectivity';
-import { ContextMenuHost } from './ContextMenuHost';
 import { openContextMenu, showSnack } from '../platform/notices';
+import { ContentColumn } from './ContentColumn';
+import { ContextMenuHost } from './ContextMenuHost';
 import { StatusBar } from './StatusBar';
 import { useAppStore } from './store';
 import { ToastHost } from './ToastHost';

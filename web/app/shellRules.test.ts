@@ -1,15 +1,15 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
+import type { OutputPreset } from '../live/outputPreset';
 import { mergeClassNames } from '../platform/classNames';
 import { isOnline, markOffline, markOnline, onOnlineChange, requireOnline, resetConnectivityForTests } from '../platform/connectivity';
-import { queueAfterPoll } from './displayQueue';
 import { isNetworkError } from '../platform/fetchWithTimeout';
 import { movedIndex } from '../platform/listKeyboardNav';
-import { followingColumnWidth, formatElapsed, liveGroupButtons } from './liveGroup';
 import { contextMenuPosition, onSnack } from '../platform/notices';
 import { titleBarForm } from '../platform/titleBarForm';
-import type { OutputPreset } from '../live/outputPreset';
+import { queueAfterPoll } from './displayQueue';
+import { followingColumnWidth, formatElapsed, liveGroupButtons } from './liveGroup';
 
 const scene = (id: string, isLive: boolean, screenTarget = 'current-screen'): OutputPreset => ({
   id,

@@ -3,10 +3,10 @@
 // whatever loaded.
 import { currentAccount } from '../account/accountSync';
 import { loadBibleVersion } from '../library/bibleLoader';
-import { fetchEncrypted } from '../platform/dataCrypto';
 import { songsFromDb } from '../library/songs';
 import type { SongsDb } from '../library/types';
 import { loadLiturgyTree } from '../liturgy/liturgyLibrary';
+import { fetchEncrypted } from '../platform/dataCrypto';
 import { loadSongsDb } from './appDataFiles';
 import { loadPersistedWithRetry } from './persistedLoad';
 import { useAppStore } from './store';

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import type { Song } from '../library/types';
-import { setBuiltinSongs } from '../library/builtinSongs';
 import { clampPanelWidth, defaultPanelWidth } from '../interface/panelWidth';
-import { mergeBuiltinSongs, useAppStore, type AppState } from './store';
 import { autoUiZoom, clampUiZoom, formatZoomPercent } from '../interface/uiZoom';
+import { setBuiltinSongs } from '../library/builtinSongs';
+import type { Song } from '../library/types';
+import { mergeBuiltinSongs, useAppStore, type AppState } from './store';
 
 afterEach(() => {
   vi.unstubAllGlobals();

@@ -5,6 +5,7 @@
 import { create } from 'zustand';
 
 import { createAccountSlice } from '../account/accountSlice';
+import { createShellSlice } from '../interface/shellSlice';
 import { createBibleSlice } from '../library/bibleSlice';
 import { createLibrarySlice } from '../library/librarySlice';
 import { createPlayersSlice } from '../library/playersSlice';
@@ -13,10 +14,9 @@ import { createLiturgySlice } from '../liturgy/liturgySlice';
 import { createLiveSlice } from '../live/liveSlice';
 import { createMediaSlice } from '../media/mediaSlice';
 import { createStageToolsSlice } from '../output/stageToolsSlice';
+import { hostStore } from '../platform/storeHost';
 import { createRemoteSlice } from '../remote/remoteSlice';
 import { createTemplateSlice } from '../rendering/templateSlice';
-import { createShellSlice } from '../interface/shellSlice';
-import { hostStore } from '../platform/storeHost';
 import { createPersistenceSlice } from './persistenceSlice';
 import type { AppGetState, AppSetState, AppState } from './storeTypes';
 

@@ -6,10 +6,10 @@ import { Check, Music, Music2, Search, Trash2, Undo2, X } from 'lucide-react';
 import { createContext, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
 import { mergeClassNames } from '../platform/classNames';
-import { focusSlides } from './focusSlides';
 import { useListKeyboardNav, NAV_INDEX_ATTR } from '../platform/listKeyboardNav';
-import { useLibraryStore } from './libraryStore';
+import { focusSlides } from './focusSlides';
 import { LibrarySearchResults } from './LibrarySearchResults';
+import { useLibraryStore } from './libraryStore';
 import { FOCUS_LIBRARY_SEARCH_EVENT, HYMN_TAG, type LiturgySearchNode } from './search';
 import type { Song } from './types';
 

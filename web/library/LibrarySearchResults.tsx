@@ -7,8 +7,8 @@ import { useShallow } from 'zustand/react/shallow';
 
 import { mergeClassNames } from '../platform/classNames';
 import { focusSlides } from './focusSlides';
-import { useLibraryStore } from './libraryStore';
 import { HighlightedText } from './HighlightedText';
+import { useLibraryStore } from './libraryStore';
 import {
   SEARCH_DEBOUNCE_MS,
   SEARCH_DROPDOWN_LIMIT,

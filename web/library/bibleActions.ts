@@ -3,8 +3,8 @@
 import type { GetState, SetState } from '../platform/storeHost';
 import { bibleHistoryEntry, buildBibleSong, sortVerses } from './bible';
 import { loadBibleVersion } from './bibleLoader';
-import type { BibleActions, LibraryView } from './libraryStore';
 import { pushContentHistory } from './contentHistory';
+import type { BibleActions, LibraryView } from './libraryStore';
 import { normalizeChunkSize } from './slideUnits';
 import type { BibleBook, LiveSlide } from './types';
 

@@ -3,13 +3,13 @@
 import { BookOpen } from 'lucide-react';
 import { useMemo, useRef, useState } from 'react';
 
+import { formatBibleReference, sortVerses, splitVerseWords } from '../library/bible';
+import type { BibleVerse } from '../library/types';
 import { mergeClassNames } from '../platform/classNames';
 import { useLiveStore } from './liveStore';
-import { formatBibleReference, sortVerses, splitVerseWords } from '../library/bible';
+import { ViewModeButtons, useActiveSceneTemplate, useScrollToEntry, type ListViewMode } from './slideListParts';
 import { SlideRow } from './SlideRow';
 import { SlideThumbnail } from './SlideThumbnail';
-import { ViewModeButtons, useActiveSceneTemplate, useScrollToEntry, type ListViewMode } from './slideListParts';
-import type { BibleVerse } from '../library/types';
 
 export interface BibleRow {
   verse: BibleVerse;

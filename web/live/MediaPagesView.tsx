@@ -3,9 +3,9 @@
 import { FileText, Image as ImageIcon, Presentation, Video } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
+import type { MediaFile } from '../media/mediaTypes';
 import { mergeClassNames } from '../platform/classNames';
 import { useLiveStore } from './liveStore';
-import type { MediaFile } from '../media/mediaTypes';
 import { ViewModeButtons, useScrollToEntry, type ListViewMode } from './slideListParts';
 import { toArabicDigits } from './slideNumbering';
 

@@ -4,9 +4,9 @@ import type { Config } from 'tailwindcss';
 import { afterEach, beforeEach, expect, test } from 'vitest';
 
 import { useAppStore } from '../app/store';
+import type { Song } from '../library/types';
 import { SlideThumbnail } from './SlideThumbnail';
 import { SongSlidesList } from './SongSlidesList';
-import type { Song } from '../library/types';
 
 const song: Song = {
   id: 'hymn',

@@ -1,6 +1,6 @@
 // One slide as a text row of the list views.
-import { mergeClassNames } from '../platform/classNames';
 import type { SlideType } from '../library/types';
+import { mergeClassNames } from '../platform/classNames';
 
 export interface SlideRowProps {
   slide: { id: string; content: string; slideType?: SlideType; background?: string };

@@ -4,8 +4,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { mergeClassNames } from '../platform/classNames';
-import type { OutputPreset } from './outputPreset';
-import { TemplateCanvas } from '../rendering/TemplateCanvas';
 import { fitFontSize } from '../rendering/fitting';
 import {
   dynamicLayerText,
@@ -18,7 +16,9 @@ import {
   type LiturgyTexts,
   type SlideTexts,
 } from '../rendering/layerRules';
+import { TemplateCanvas } from '../rendering/TemplateCanvas';
 import { CANVAS_HEIGHT, CANVAS_WIDTH, type Template, type TemplateLayer } from '../rendering/templateModel';
+import type { OutputPreset } from './outputPreset';
 
 /** Space above and below the visible list within which cards are drawn. */
 export const THUMBNAIL_DRAW_MARGIN_PX = 300;

@@ -3,15 +3,15 @@
 import { GalleryVertical } from 'lucide-react';
 import { useMemo, useRef, useState } from 'react';
 
-import { mergeClassNames } from '../platform/classNames';
-import { useLiveStore } from './liveStore';
-import type { LiturgyTexts } from '../rendering/layerRules';
-import { SlideRow } from './SlideRow';
-import { SlideThumbnail } from './SlideThumbnail';
-import { ViewModeButtons, useActiveSceneTemplate, useScrollToEntry, type ListViewMode } from './slideListParts';
-import { virtualSlideNumbers } from './slideNumbering';
 import { chunkSongSlides } from '../library/slideUnits';
 import type { LiturgySlide } from '../library/types';
+import { mergeClassNames } from '../platform/classNames';
+import type { LiturgyTexts } from '../rendering/layerRules';
+import { useLiveStore } from './liveStore';
+import { ViewModeButtons, useActiveSceneTemplate, useScrollToEntry, type ListViewMode } from './slideListParts';
+import { virtualSlideNumbers } from './slideNumbering';
+import { SlideRow } from './SlideRow';
+import { SlideThumbnail } from './SlideThumbnail';
 
 const LINES_PER_SLIDE = [0, 1, 2, 4] as const;
 

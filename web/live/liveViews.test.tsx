@@ -1,18 +1,18 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { setBridgeTransport } from '../platform/bridge';
-import { createBridgeMock } from '../platform/bridgeMock';
+import { useLiveMenuBridge } from '../app/liveMenu';
 import { useAppStore } from '../app/store';
 import { resetSlideStepGateForTests } from '../library/libraryActions';
 import type { Song } from '../library/types';
-import { useLiveMenuBridge } from '../app/liveMenu';
-import { NumberJumpIndicator } from './NumberJumpIndicator';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock } from '../platform/bridgeMock';
 import { handleNumberKey, numberJumpStore } from './numberJump';
+import { NumberJumpIndicator } from './NumberJumpIndicator';
 import { requestStopLive } from './stopLive';
 import { StopLiveConfirmHost } from './StopLiveConfirm';
-import { useGlobalShortcuts } from './useGlobalShortcuts';
 import { makeScene as scene } from './testing/scenes';
+import { useGlobalShortcuts } from './useGlobalShortcuts';
 
 const initial = useAppStore.getState();
 const state = () => useAppStore.getState();

@@ -4,9 +4,9 @@ import { LayoutGrid, List } from 'lucide-react';
 import { useEffect, type RefObject } from 'react';
 
 import { mergeClassNames } from '../platform/classNames';
-import type { OutputPreset } from './outputPreset';
-import { useLiveStore } from './liveStore';
 import type { Template } from '../rendering/templateModel';
+import { useLiveStore } from './liveStore';
+import type { OutputPreset } from './outputPreset';
 
 export type ListViewMode = 'list' | 'grid';
 

@@ -1,8 +1,8 @@
 import { describe, expect, test } from 'vitest';
 
 import { chunkSongSlides } from '../library/slideUnits';
-import { toArabicDigits, verseNumberFromSlideId, virtualSlideNumbers } from './slideNumbering';
 import type { Song } from '../library/types';
+import { toArabicDigits, verseNumberFromSlideId, virtualSlideNumbers } from './slideNumbering';
 
 const off = { songs: false, bible: false, liturgy: false, media: false };
 const on = { songs: true, bible: true, liturgy: true, media: false };

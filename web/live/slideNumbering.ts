@@ -1,7 +1,7 @@
 // The numbers shown on the virtual slides of the slide list.
+import type { VirtualSlide } from '../library/types';
 import type { NumberJump } from './liveStore';
 import { verseNumberFromSlideId } from './numberJump';
-import type { VirtualSlide } from '../library/types';
 
 export { verseNumberFromSlideId };
 

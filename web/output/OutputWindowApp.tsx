@@ -4,9 +4,9 @@
 import { AnimatePresence, motion } from 'framer-motion';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 
+import { normalizeTransition, TRANSITION_VARIANTS } from '../live/transitions';
 import { currentLabel, emit, emitTo, invoke, listen } from '../platform/bridge';
 import { currentWindow, WINDOW_BLUR, WINDOW_RESIZED } from '../platform/windows';
-import { normalizeTransition, TRANSITION_VARIANTS } from '../live/transitions';
 import {
   activeBackground,
   backgroundFill,

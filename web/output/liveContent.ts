@@ -1,8 +1,6 @@
 // The live-content feed: the one message ("live-content") the operator window
 // sends each output window, and the way back (keys pressed in an output
 // window, the native close request).
-import { emitTo, listen } from '../platform/bridge';
-import { currentWindow } from '../platform/windows';
 import { chunkSongSlides } from '../library/slideUnits';
 import type { LiturgySlide } from '../library/types';
 import { applyPresetFontKey, handleNumberKey, selectByDigit } from '../live/numberJump';
@@ -10,6 +8,8 @@ import { presetCanvasSize, type OutputPreset, type ScreenMode } from '../live/ou
 import { useSingleOwner } from '../live/singleOwner';
 import { requestStopLive } from '../live/stopLive';
 import { presetTransition, type TransitionType } from '../live/transitions';
+import { emitTo, listen } from '../platform/bridge';
+import { currentWindow } from '../platform/windows';
 import type { Template } from '../rendering/templateModel';
 import { useOutputStore, type OutputView } from './outputStore';
 import { handleOutputCloseRequest } from './outputWindows';

@@ -2,12 +2,12 @@
 // live scene with a local target, opened when the scene goes live, parked
 // (hidden, 64 × 64, page blank but alive) when it stops, resumed or turned to
 // a new target without a new window, and torn down when the scene is removed.
-import { emitTo, invoke, listen } from '../platform/bridge';
-import { showSnack } from '../platform/notices';
-import { useOutputStore } from './outputStore';
-import { AppWindow, createWindow, windowByLabel, WINDOW_DESTROYED, type WindowOptions } from '../platform/windows';
 import type { ConnectedMonitor, OutputPreset } from '../live/outputPreset';
 import { useSingleOwner } from '../live/singleOwner';
+import { emitTo, invoke, listen } from '../platform/bridge';
+import { showSnack } from '../platform/notices';
+import { AppWindow, createWindow, windowByLabel, WINDOW_DESTROYED, type WindowOptions } from '../platform/windows';
+import { useOutputStore } from './outputStore';
 import { forgetSentTemplate } from './sentTemplates';
 
 export const OUTPUT_LABEL_PREFIX = 'output-';

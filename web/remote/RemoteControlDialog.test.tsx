@@ -4,9 +4,9 @@ import { PNG } from 'pngjs';
 import QRCode from 'qrcode';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
+import { useAppStore } from '../app/store';
 import { setBridgeTransport } from '../platform/bridge';
 import { createBridgeMock, type BridgeMock, type MockHandler } from '../platform/bridgeMock';
-import { useAppStore } from '../app/store';
 import { RemoteControlDialog } from './RemoteControlDialog';
 
 const initial = useAppStore.getState();

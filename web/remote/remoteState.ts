@@ -1,8 +1,8 @@
 // The texts the operator window pushes to the phones, and the phone commands
 // it carries out. Phones learn what a command did only from the next push.
-import { invoke } from '../platform/bridge';
-import type { ScreenMode } from '../live/outputPreset';
 import type { BibleBook, Song } from '../library/types';
+import type { ScreenMode } from '../live/outputPreset';
+import { invoke } from '../platform/bridge';
 import { useRemoteStore, type RemoteView } from './remoteStore';
 
 /** The nine followed values of a "delta" text, in their wire order. */

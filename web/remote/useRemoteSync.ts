@@ -3,7 +3,6 @@
 import { useEffect, useRef } from 'react';
 
 import { listen } from '../platform/bridge';
-import { useRemoteStore } from './remoteStore';
 import {
   activeFontAuto,
   activeScreenMode,
@@ -13,6 +12,7 @@ import {
   runRemoteCommand,
   takeConnectedCount,
 } from './remoteState';
+import { useRemoteStore } from './remoteStore';
 
 // No song id is remembered before the first pass: differs from every id and null.
 const NOTHING_YET = Symbol('nothing yet');
