@@ -35,7 +35,7 @@ export {
 export { UI_ZOOM_MIN, UI_ZOOM_MAX, UI_ZOOM_STEP, clampUiZoom, effectiveUiZoom } from '../interface/uiZoom';
 
 /** The version of the built-in defaults, written to the settings file. */
-export const defaultsVersion = 1;
+export { DEFAULTS_VERSION as defaultsVersion } from './settingsDocument';
 
 export function createAppState(set: AppSetState, get: AppGetState): AppState {
   return {
