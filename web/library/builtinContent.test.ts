@@ -5,8 +5,8 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { beforeAll, describe, expect, test } from 'vitest';
 
+import { decryptToText } from '../platform/dataCrypto';
 import { BIBLE_BOOK_ABBREVIATIONS, FIRST_NEW_TESTAMENT_BOOK, bibleBooksFromData } from './bible';
-import { decryptToText } from './dataCrypto';
 import { buildSongSlides, dbSongs } from './songs';
 import type { BibleFileBook, SongsDb } from './types';
 
