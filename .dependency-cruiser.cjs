@@ -13,10 +13,6 @@ const RANKS = [
 
 const FEATURES = RANKS.flat();
 const TESTS = '\\.test\\.tsx?$';
-// The content build writes the key tables of the built-in content here (a
-// module of two number lists, importing nothing); the cipher in the platform
-// reads them.
-const CONTENT_KEY = '^web/library/generated/contentKey\\.ts$';
 
 const folders = (names) => `^web/(${names.join('|')})/`;
 
@@ -27,7 +23,7 @@ const rankRules = RANKS.flatMap((rank, i) => {
     comment: `${feature} may import web/platform and ${allowed.slice(1).join(', ') || 'no other feature'}, nothing else of web/`,
     severity: 'error',
     from: { path: `^web/${feature}/`, pathNot: TESTS },
-    to: { path: '^web/', pathNot: [folders([feature, ...allowed]), CONTENT_KEY] },
+    to: { path: '^web/', pathNot: folders([feature, ...allowed]) },
   }));
 });
 
@@ -45,7 +41,7 @@ module.exports = {
       comment: 'web/platform is the ground floor: it imports no feature and nothing of web/app',
       severity: 'error',
       from: { path: '^web/platform/', pathNot: TESTS },
-      to: { path: '^web/', pathNot: ['^web/platform/', CONTENT_KEY] },
+      to: { path: '^web/', pathNot: '^web/platform/' },
     },
     ...rankRules,
     {

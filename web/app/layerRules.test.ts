@@ -21,7 +21,6 @@ interface Violation {
 const cases: { name: string; file: string; imports: string; rule: string | null }[] = [
   { name: 'platform imports a feature', file: 'platform/p1.ts', imports: "import { l } from '../library/l';", rule: 'platform-imports-no-feature' },
   { name: 'platform imports the app', file: 'platform/p2.ts', imports: "import { a } from '../app/a';", rule: 'platform-imports-no-feature' },
-  { name: 'platform reads the generated content key', file: 'platform/p3.ts', imports: "import { KEY } from '../library/generated/contentKey';", rule: null },
   { name: 'a feature imports the platform', file: 'rendering/r1.ts', imports: "import { p } from '../platform/p';", rule: null },
   { name: 'two features of the lowest rank', file: 'rendering/r2.ts', imports: "import { m } from '../media/m';", rule: 'rendering-imports-only-lower-layers' },
   { name: 'library imports a lower feature', file: 'library/l1.ts', imports: "import { t } from '../liturgy/t';", rule: null },
@@ -39,7 +38,6 @@ const cases: { name: string; file: string; imports: string; rule: string | null 
 // Leaf modules the cases import, and a two-file cycle made of type-only imports.
 const leaves: Record<string, string> = {
   'library/l.ts': 'export const l = 1;',
-  'library/generated/contentKey.ts': 'export const KEY = [1];',
   'app/a.ts': 'export const a = 1;',
   'platform/p.ts': 'export const p = 1;',
   'media/m.ts': 'export const m = 1;',

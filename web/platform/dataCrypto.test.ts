@@ -2,7 +2,7 @@ import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import { KEY_CODES, KEY_MASK } from '../library/generated/contentKey';
+import { KEY_CODES, KEY_MASK } from './generated/contentKey';
 import { decryptData, decryptToText, encryptData, encryptToText, fetchEncrypted, fetchEncryptedBinary } from './dataCrypto';
 
 const passphrase = String.fromCharCode(...KEY_CODES.map((c, i) => c ^ KEY_MASK[i % 6]));

@@ -8,7 +8,7 @@
 // Compressed envelope: "GZ1:" and a plain envelope of the text's gzip stream.
 import CryptoJS from 'crypto-js';
 
-import { KEY_CODES, KEY_MASK } from '../library/generated/contentKey';
+import { KEY_CODES, KEY_MASK } from './generated/contentKey';
 
 const COMPRESSED_PREFIX = 'GZ1:';
 const BOM = '\uFEFF';

@@ -18,7 +18,7 @@ const KEY_MODULE = '\0tavelmo-content-key';
  *
  * The key tables are generated here from the same environment setting the
  * content build reads (TAVELMO_CONTENT_PASSPHRASE, else the development
- * default), not taken from whatever web/library/generated/ holds, so the
+ * default), not taken from whatever web/platform/generated/ holds, so the
  * bundle matches a program built in this environment.
  */
 export async function buildContentBundle({ env = process.env } = {}) {
