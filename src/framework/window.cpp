@@ -34,6 +34,27 @@ WindowOptions WindowOptions::from_config(const WindowConfig& config) {
     return options;
 }
 
+namespace {
+
+// The monitor the user is working on: the one holding the program's active window, else the primary one.
+Position current_monitor_origin(GdkDisplay* display) {
+    GdkMonitor* monitor = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* it = toplevels; it && !monitor; it = it->next) {
+        GtkWindow* candidate = GTK_WINDOW(it->data);
+        GdkWindow* mapped = gtk_widget_get_window(GTK_WIDGET(candidate));
+        if (mapped && gtk_window_is_active(candidate)) monitor = gdk_display_get_monitor_at_window(display, mapped);
+    }
+    g_list_free(toplevels);
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{};
+    if (monitor) gdk_monitor_get_geometry(monitor, &area);
+    return {area.x, area.y};
+}
+
+}  // namespace
+
 struct Window::Impl {
     GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
     GtkWidget* box = nullptr;     // menu bar (when installed) above the web view
@@ -146,7 +167,13 @@ Window::Window(App& app, const WindowOptions& options)
     webkit_web_view_load_uri(m_impl->view, address.c_str());
 
     gtk_widget_show(GTK_WIDGET(m_impl->view));
-    if (options.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
+    if (options.fullscreen) {
+        // Asked for before the window is mapped, full screen is the window manager's to place, and it cannot
+        // stretch a fixed-size window past the size it asks for (GTK's default 800 × 600 when none is given):
+        // the window goes to its monitor first and takes that monitor's size there.
+        if (!options.position) set_position(current_monitor_origin(gtk_widget_get_display(window)));
+        set_fullscreen(true);
+    }
     if (options.visibility == Visibility::visible) {
         if (options.focus)
             gtk_window_present(GTK_WINDOW(window));
