@@ -187,9 +187,9 @@ Window::Window(App& app, const WindowOptions& options)
     gtk_widget_show(GTK_WIDGET(m_impl->view));
     if (options.fullscreen) {
         // Asked for before the window is mapped, full screen is the window manager's to place, and it cannot
-        // stretch a fixed-size window past the size it asks for (GTK's default 800 × 600 when none is given):
+        // stretch a fixed-size window past the size it asks for (800 × 600 when the caller names none):
         // the window goes to its monitor first and takes that monitor's size there.
-        if (!options.position) set_position(current_monitor_origin(gtk_widget_get_display(window)));
+        set_position(options.position.value_or(current_monitor_origin(gtk_widget_get_display(window))));
         set_fullscreen(true);
     }
     if (options.visibility == Visibility::visible) {
