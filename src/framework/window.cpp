@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <webkit2/webkit2.h>
 
 namespace tavelmo {
@@ -34,6 +35,27 @@ WindowOptions WindowOptions::from_config(const WindowConfig& config) {
     return options;
 }
 
+namespace {
+
+// The monitor the user is working on: the one holding the program's active window, else the primary one.
+Position current_monitor_origin(GdkDisplay* display) {
+    GdkMonitor* monitor = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* it = toplevels; it && !monitor; it = it->next) {
+        GtkWindow* candidate = GTK_WINDOW(it->data);
+        GdkWindow* mapped = gtk_widget_get_window(GTK_WIDGET(candidate));
+        if (mapped && gtk_window_is_active(candidate)) monitor = gdk_display_get_monitor_at_window(display, mapped);
+    }
+    g_list_free(toplevels);
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{};
+    if (monitor) gdk_monitor_get_geometry(monitor, &area);
+    return {area.x, area.y};
+}
+
+}  // namespace
+
 struct Window::Impl {
     GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
     GtkWidget* box = nullptr;     // menu bar (when installed) above the web view
@@ -47,6 +69,21 @@ struct Window::Impl {
     // not have placed it yet, and its outer position reads the old place until then.
     std::optional<Position> placed_at;
 
+    // A throw out of a function GTK calls would end the program: each callback's work runs through here, and a
+    // failure is logged with the window's label.
+    template <class Work>
+    static void guarded(const char* callback, const Window* self, Work&& work) noexcept {
+        std::string label;  // copied first: the work may end the window itself
+        try {
+            label = self->m_label;
+            work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[window] %s of '%s' failed: %s\n", callback, label.c_str(), e.what());
+        } catch (...) {
+            std::fprintf(stderr, "[window] %s of '%s' failed\n", callback, label.c_str());
+        }
+    }
+
     static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
         static_cast<Window*>(data)->m_impl->state = event->new_window_state;
         return FALSE;
@@ -56,24 +93,29 @@ struct Window::Impl {
         // The program ends web processes itself when it releases a view; that is no crash.
         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
         auto* self = static_cast<Window*>(data);
-        WindowEvent event{WindowEventKind::web_process_crashed, self->m_label};
-        event.detail = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the web content process ran out of memory"
-                                                                           : "the web content process crashed";
-        self->m_app.window_event(event);
+        guarded("web-process-terminated", self, [self, reason] {
+            WindowEvent event{WindowEventKind::web_process_crashed, self->m_label};
+            event.detail = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the web content process ran out of memory"
+                                                                               : "the web content process crashed";
+            self->m_app.window_event(event);
+        });
     }
 
-    static gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) noexcept {
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) noexcept {
         auto* self = static_cast<Window*>(data);
-        Size size = self->inner_size();
-        if (size.width != self->m_impl->last_size.width || size.height != self->m_impl->last_size.height) {
-            self->m_impl->last_size = size;
-            self->m_app.window_event(WindowEvent{WindowEventKind::resized, self->m_label});
-        }
+        guarded("configure-event", self, [self] {
+            Size size = self->inner_size();
+            if (size.width != self->m_impl->last_size.width || size.height != self->m_impl->last_size.height) {
+                self->m_impl->last_size = size;
+                self->m_app.window_event(WindowEvent{WindowEventKind::resized, self->m_label});
+            }
+        });
         return FALSE;
     }
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-        static_cast<Window*>(data)->request_close();
+        auto* self = static_cast<Window*>(data);
+        guarded("delete-event", self, [self] { self->request_close(); });
         return TRUE;  // the close goes on only through destroy()
     }
 
@@ -83,17 +125,14 @@ struct Window::Impl {
         self->m_impl->destroyed = true;
         self->m_impl->window = nullptr;
         self->m_impl->view = nullptr;
-        self->m_app.window_destroyed(self->m_label);
+        guarded("destroy", self, [self] { self->m_app.window_destroyed(self->m_label); });
     }
 
-    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+    static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) noexcept {
         auto* self = static_cast<Window*>(data);
-        self->m_app.window_event(WindowEvent{WindowEventKind::focused, self->m_label});
-        return FALSE;
-    }
-    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-        auto* self = static_cast<Window*>(data);
-        self->m_app.window_event(WindowEvent{WindowEventKind::unfocused, self->m_label});
+        guarded("focus-event", self, [self, in = event->in != 0] {
+            self->m_app.window_event(WindowEvent{in ? WindowEventKind::focused : WindowEventKind::unfocused, self->m_label});
+        });
         return FALSE;
     }
 };
@@ -135,8 +174,8 @@ Window::Window(App& app, const WindowOptions& options)
 
     g_signal_connect(window, "delete-event", G_CALLBACK(Impl::on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(Impl::on_destroy), this);
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(Impl::on_focus_in), this);
-    g_signal_connect(window, "focus-out-event", G_CALLBACK(Impl::on_focus_out), this);
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(Impl::on_focus), this);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(Impl::on_focus), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(Impl::on_state), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(Impl::on_configure), this);
 
@@ -146,7 +185,13 @@ Window::Window(App& app, const WindowOptions& options)
     webkit_web_view_load_uri(m_impl->view, address.c_str());
 
     gtk_widget_show(GTK_WIDGET(m_impl->view));
-    if (options.fullscreen) gtk_window_fullscreen(GTK_WINDOW(window));
+    if (options.fullscreen) {
+        // Asked for before the window is mapped, full screen is the window manager's to place, and it cannot
+        // stretch a fixed-size window past the size it asks for (800 × 600 when the caller names none):
+        // the window goes to its monitor first and takes that monitor's size there.
+        set_position(options.position.value_or(current_monitor_origin(gtk_widget_get_display(window))));
+        set_fullscreen(true);
+    }
     if (options.visibility == Visibility::visible) {
         if (options.focus)
             gtk_window_present(GTK_WINDOW(window));
@@ -390,19 +435,19 @@ void Window::request_close() {
     GVariantPtr arguments = delivery_arguments(k_close_requested_event, "null", k_native_sender);
     webkit_web_view_call_async_javascript_function(
         m_impl->view, body, -1, arguments.get(), nullptr, nullptr, nullptr,
-        [](GObject*, GAsyncResult*, gpointer data) {
+        [](GObject*, GAsyncResult*, gpointer data) noexcept {
             std::unique_ptr<std::shared_ptr<CloseHandOver>> state(static_cast<std::shared_ptr<CloseHandOver>*>(data));
             (*state)->delivered = true;
         },
         for_reply);
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, k_close_answer_ms,
-        [](gpointer data) -> gboolean {
+        [](gpointer data) noexcept -> gboolean {
             auto& state = *static_cast<std::shared_ptr<CloseHandOver>*>(data);
             if (!state->delivered && !state->alive.expired()) state->window->destroy();
             return G_SOURCE_REMOVE;
         },
-        for_timer, [](gpointer data) { delete static_cast<std::shared_ptr<CloseHandOver>*>(data); });
+        for_timer, [](gpointer data) noexcept { delete static_cast<std::shared_ptr<CloseHandOver>*>(data); });
 }
 
 void Window::destroy() {

@@ -10,9 +10,22 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { exited, makeSandbox, processAlive, sleep, startSession, startWindowManager, webProcessCount, windowIs } from './lib/harness.mjs';
+import {
+  exited,
+  find,
+  makeSandbox,
+  outputLine,
+  pickHymn,
+  press,
+  processAlive,
+  showing,
+  sleep,
+  startSession,
+  startWindowManager,
+  webProcessCount,
+  windowIs,
+} from './lib/harness.mjs';
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
 const LABEL = 'output-pr-main';
 const FLOATING = 'output-pr-float';
 const SECOND = { x: 1920, y: 0, width: 1280, height: 720 };
@@ -107,31 +120,6 @@ async function startDummyDisplay() {
   };
 }
 
-async function find(session, css, { timeoutMs = 20000 } = {}) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      const found = await session.request('POST', '/element', { using: 'css selector', value: css });
-      return found[ELEMENT] ?? Object.values(found)[0];
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await sleep(100);
-    }
-  }
-}
-
-const KEYS = { ArrowDown: '\uE015', Escape: '\uE00C', Enter: '\uE007' };
-
-/** A real key press in the current window, with nothing focused but the page. */
-async function press(session, key) {
-  await session.execute('document.activeElement && document.activeElement.blur && document.activeElement.blur()');
-  const value = KEYS[key];
-  await session.request('POST', '/actions', {
-    actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
-  });
-  await session.request('DELETE', '/actions');
-}
-
 /** Escape in the operator window, confirmed with Enter: every live scene stops. */
 async function stopEveryScene(session) {
   await press(session, 'Escape');
@@ -145,9 +133,6 @@ async function markParkedPage(session, label) {
   await session.waitFor('return location.search.includes("parked=1") && !!document.querySelector("[data-testid=output-parked]")');
   await session.execute('window.__sameParkedPage = true');
 }
-
-const outputLine = '[...document.querySelectorAll("[data-animated-text]")].map((e) => e.textContent).join(" ").replace(/\\s+/g, " ").trim()';
-const showing = (slide) => `const t = ${outputLine}; return t.length > 0 && ${JSON.stringify(slide)}.includes(t.slice(0, 12))`;
 
 describe('going live', () => {
   let display;
@@ -200,18 +185,7 @@ describe('going live', () => {
   });
 
   test('Enter sends the floating-window scene live with the selected slide', async () => {
-    await session.waitFor('return document.querySelectorAll("[data-song-id]").length > 0', { timeoutMs: 30000 });
-    // The first hymn with at least three slides, its first slide selected.
-    const ids = await session.execute('return [...document.querySelectorAll("[data-song-id]")].slice(0, 20).map((e) => e.getAttribute("data-song-id"))');
-    for (const id of ids) {
-      await session.request('POST', `/element/${await find(session, `[data-song-id="${id}"]`)}/click`, {});
-      const rows = await session.waitFor('const n = document.querySelectorAll("[data-slide-row]").length; return n > 0 ? n : false');
-      if (rows >= 3) break;
-    }
-    await session.request('POST', `/element/${await find(session, '[data-slide-row="0"]')}/click`, {});
-    slides = await session.execute(
-      'return [0, 1, 2].map((i) => document.querySelector(`[data-slide-row="${i}"]`).textContent.replace(/\\s+/g, " ").trim())',
-    );
+    slides = await pickHymn(session, { minSlides: 3 });
     await press(session, 'Enter');
     await session.switchToLabel(FLOATING, { timeoutMs: 15000 });
     await session.waitFor(showing(slides[0]), { timeoutMs: 15000 });

@@ -132,6 +132,59 @@ export const windowIs = (label, facts) => `return new Promise((r) => Promise.all
     r(Object.entries(${JSON.stringify(facts)}).every(([key, value]) => now[key] === value));
   }, () => r(false)))`;
 
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
+
+/** The WebDriver id of the first element matching `css`, waiting for it to appear. */
+export async function find(session, css, { timeoutMs = 20000 } = {}) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const found = await session.request('POST', '/element', { using: 'css selector', value: css });
+      return found[ELEMENT] ?? Object.values(found)[0];
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await sleep(100);
+    }
+  }
+}
+
+export const click = async (session, css) => session.request('POST', `/element/${await find(session, css)}/click`, {});
+
+const KEYS = { ArrowDown: '\uE015', Escape: '\uE00C', Enter: '\uE007' };
+
+/** A real key press in the current window, with nothing focused but the page. */
+export async function press(session, key) {
+  await session.execute('document.activeElement && document.activeElement.blur && document.activeElement.blur()');
+  const value = KEYS[key];
+  await session.request('POST', '/actions', {
+    actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value }, { type: 'keyUp', value }] }],
+  });
+  await session.request('DELETE', '/actions');
+}
+
+/**
+ * In the operator window: clicks the first of the library's first twenty hymns that has at least `minSlides`
+ * slides, then its first slide; answers the texts of its first `minSlides` slides.
+ */
+export async function pickHymn(session, { minSlides = 1 } = {}) {
+  await session.waitFor('return document.querySelectorAll("[data-song-id]").length > 0', { timeoutMs: 30000 });
+  const ids = await session.execute('return [...document.querySelectorAll("[data-song-id]")].slice(0, 20).map((e) => e.getAttribute("data-song-id"))');
+  for (const id of ids) {
+    await click(session, `[data-song-id="${id}"]`);
+    const rows = await session.waitFor('const n = document.querySelectorAll("[data-slide-row]").length; return n > 0 ? n : false');
+    if (rows >= minSlides) break;
+  }
+  await click(session, '[data-slide-row="0"]');
+  return session.execute(
+    `return [...Array(${minSlides}).keys()].map((i) => document.querySelector(\`[data-slide-row="\${i}"]\`).textContent.replace(/\\s+/g, " ").trim())`,
+  );
+}
+
+/** Script text: the slide text an output page shows, in one line. */
+export const outputLine = '[...document.querySelectorAll("[data-animated-text]")].map((e) => e.textContent).join(" ").replace(/\\s+/g, " ").trim()';
+/** A script for `Session.waitFor` in an output page: true once it shows `slide`. */
+export const showing = (slide) => `const t = ${outputLine}; return t.length > 0 && ${JSON.stringify(slide)}.includes(t.slice(0, 12))`;
+
 export class Session {
   constructor(base, id, driver, sandbox) {
     this.base = base;
