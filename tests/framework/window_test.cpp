@@ -50,10 +50,11 @@ TEST(Window, AThrowingWindowEventHookNeverEndsTheProgram) {
         const std::pair<int, std::function<void(Window&)>> steps[] = {
             {3000, [](Window& window) { window.set_size({320, 240}); }},
             {3250, give_focus},
-            {3500, [](Window& window) { gtk_window_close(GTK_WINDOW(window.native_window())); }},
-            {4000, [](Window&) {
+            {3500, [](Window&) {
                  for (pid_t pid : web_processes()) kill(pid, SIGKILL);
              }},
+            // A close request whose hook throws is not held: the window may already be gone at the next step.
+            {4500, [](Window& window) { gtk_window_close(GTK_WINDOW(window.native_window())); }},
             {5000, [](Window& window) { window.destroy(); }},
         };
         for (const auto& [at, step] : steps)
