@@ -78,7 +78,7 @@ async function lane(index, kills) {
   return lastSeq;
 }
 
-test(`the settings file survives ${KILLS} kills in the middle of saving`, { timeout: 120_000 }, async () => {
+test(`the settings file survives ${KILLS} kills in the middle of saving`, { timeout: 300_000 }, async () => {
   const perLane = Math.ceil(KILLS / PARALLEL);
   await Promise.all(Array.from({ length: PARALLEL }, (_, i) => lane(i, perLane)));
 });

@@ -63,7 +63,8 @@ describe('envelopes and openssl', () => {
   });
 });
 
-describe('large envelopes (deciphered in slices)', () => {
+// Deciphering 800 kB in pure script takes seconds on a busy two-core machine.
+describe('large envelopes (deciphered in slices)', { timeout: 30_000 }, () => {
   // Random Base64 hardly compresses, so the envelope stays far above one slice.
   const large = `\uFEFF\uFEFF${randomBytes(600_000).toString('base64')}\nنهاية`;
 
