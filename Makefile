@@ -6,6 +6,14 @@
 #   make bench            the benchmarks (print their figures)
 #   make install          install the program and its desktop entry (PREFIX=/usr/local)
 
+# The Node 20 that scripts/setup.sh installs when the system's is older comes
+# first for every recipe (a folder that is not there is skipped); scripts/
+# node-path.sh does the same for scripts run on their own.
+NODE_BIN := $(CURDIR)/.tools/node/bin
+ifeq ($(findstring :$(NODE_BIN):,:$(PATH):),)
+export PATH := $(NODE_BIN):$(PATH)
+endif
+
 AUTOMATION ?= 0
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local

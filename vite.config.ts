@@ -3,8 +3,10 @@ import { resolve } from 'node:path';
 
 // The front end is built into dist/ and embedded in the native binary; every
 // page is served from app://localhost/, so asset URLs stay relative to the root.
+// The pages' entry points live with the application (web/app); the files
+// served as they are stay in web/public.
 export default defineConfig({
-  root: resolve(__dirname, 'web'),
+  root: resolve(__dirname, 'web/app'),
   publicDir: resolve(__dirname, 'web/public'),
   base: '/',
   esbuild: { jsx: 'automatic' },
@@ -21,8 +23,8 @@ export default defineConfig({
         warn(warning);
       },
       input: {
-        index: resolve(__dirname, 'web/index.html'),
-        'pptx-worker': resolve(__dirname, 'web/pptx-worker.html'),
+        index: resolve(__dirname, 'web/app/index.html'),
+        'pptx-worker': resolve(__dirname, 'web/app/pptx-worker.html'),
       },
     },
   },

@@ -9,9 +9,9 @@
 // with the same TAVELMO_CONTENT_PASSPHRASE (or none) as the build.
 //
 // The content modules are bundled and injected into the operator window. The
-// Bible files and the 80-hymn database come through the program's app scheme
-// (embedded in the program); the synthetic 5,000-hymn file is not part of the
-// program, so it is served from a loopback HTTP server instead.
+// Bible files and the built-in songs database come through the program's app
+// scheme (embedded in the program); the synthetic 5,000-hymn file is not part
+// of the program, so it is served from a loopback HTTP server instead.
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 

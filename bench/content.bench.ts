@@ -10,10 +10,10 @@ import CryptoJS from 'crypto-js';
 import { encipherCompressed } from '../content/envelope.mjs';
 import { generateSyntheticSongsDb } from '../content/songs/synthetic.mjs';
 import { bibleBooksFromData } from '../web/library/bible';
-import { decryptToText } from '../web/library/dataCrypto';
-import { KEY_CODES, KEY_MASK } from '../web/library/generated/contentKey';
+import { KEY_CODES, KEY_MASK } from '../web/platform/generated/contentKey';
 import { songsFromDb } from '../web/library/songs';
 import type { BibleFileBook, SongsDb } from '../web/library/types';
+import { decryptToText } from '../web/platform/dataCrypto';
 
 const ROUNDS = 10;
 const ROOT = resolve(__dirname, '..');

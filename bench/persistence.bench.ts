@@ -5,10 +5,10 @@
 // building and serialising the documents), without disk or bridge latency.
 // Run: npx vite-node bench/persistence.bench.ts
 
-import { resetAppDataFilesForTests, SETTINGS_FILE, TEMPLATES_FILE } from '../web/core/appDataFiles';
-import { persistAppSettings } from '../web/core/persistence';
-import { DEFAULT_OUTPUT_PRESET, DEFAULT_TEMPLATE, useAppStore } from '../web/core/store';
-import { installMemoryFs } from '../web/core/testing/memoryFs';
+import { resetAppDataFilesForTests, SETTINGS_FILE, TEMPLATES_FILE } from '../web/app/appDataFiles';
+import { persistAppSettings } from '../web/app/persistence';
+import { DEFAULT_OUTPUT_PRESET, DEFAULT_TEMPLATE, useAppStore } from '../web/app/store';
+import { installMemoryFs } from '../web/platform/testing/memoryFs';
 
 const ROUNDS = 15;
 const TEMPLATES = 500;

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Builds the built-in content: enciphers the plain sources of content/ into
 // web/public/data-enc/*.enc and writes the page's key module
-// (web/library/generated/contentKey.ts). Run before every front-end build;
+// (web/platform/generated/contentKey.ts). Run before every front-end build;
 // it skips each output whose inputs have not changed.
 //
 //   node content/build.mjs            build what is out of date
@@ -26,7 +26,7 @@ import { readHymnsDb } from './songs/hymns.mjs';
 const CONTENT_DIR = dirname(fileURLToPath(import.meta.url));
 const ROOT = resolve(CONTENT_DIR, '..');
 export const OUTPUT_DIR = join(ROOT, 'web/public/data-enc');
-export const KEY_MODULE = join(ROOT, 'web/library/generated/contentKey.ts');
+export const KEY_MODULE = join(ROOT, 'web/platform/generated/contentKey.ts');
 const WORK_DIR = join(ROOT, 'build/content');
 const STAMPS = join(WORK_DIR, 'stamps.json');
 const KJV_CACHE = join(WORK_DIR, 'en_kjv.json');

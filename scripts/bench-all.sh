@@ -2,6 +2,7 @@
 # Runs every benchmark and prints its figures. Nothing here fails on speed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/node-path.sh
 if [ -z "${TAVELMO_TEST_DISPLAY_READY:-}" ]; then
   export TAVELMO_TEST_DISPLAY_READY=1
   exec dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$0" "$@"

@@ -4,6 +4,7 @@
 # anything failed. Run through `make test`, which builds first.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+. scripts/node-path.sh
 
 if [ -z "${TAVELMO_TEST_DISPLAY_READY:-}" ]; then
   export TAVELMO_TEST_DISPLAY_READY=1
@@ -41,6 +42,29 @@ line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/ctest.l
 total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
 failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
 count_or_fail ctest "$status" "$(( ${total:-0} - ${failed:-0} ))" "${failed:-0}"
+
+echo "== front-end layers (tsc --noEmit, dependency-cruiser)"
+# Two checks: the front end typechecks, and web/ keeps its layers with no
+# import cycle (.dependency-cruiser.cjs; docs/architecture.md explains them).
+layers_passed=0
+layers_failed=0
+layer_check() {  # name command...
+  local name=$1
+  shift
+  timeout -k 30 "$FILE_LIMIT" "$@" > "$logs/layers-$name.log" 2>&1
+  local status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "[layers] ok - $name"
+    layers_passed=$((layers_passed + 1))
+  else
+    echo "[layers] not ok - $name (exit $status)"
+    tail -n 60 "$logs/layers-$name.log"
+    layers_failed=$((layers_failed + 1))
+  fi
+}
+layer_check types npx tsc --noEmit -p tsconfig.json
+layer_check imports npx depcruise web --config .dependency-cruiser.cjs --output-type err
+add layers "$layers_passed" "$layers_failed"
 
 echo "== front-end units (Vitest)"
 timeout -k 30 "$LANE_LIMIT" npx vitest run --reporter=default --reporter=json --outputFile.json="$logs/vitest.json" 2>&1 | tee "$logs/vitest.log"

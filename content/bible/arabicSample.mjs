@@ -2,15 +2,16 @@
 // the package registries this build uses, so these files carry the right shape
 // (the book ids of the English file, Arabic book names that are keys of the
 // reference abbreviations, the English chapter and verse counts) with verse
-// texts that say plainly they are sample text. A church sets
-// TAVELMO_BIBLE_AR_SVD_FILE / TAVELMO_BIBLE_AR_TAKLA_FILE to a full text of the
-// same shape (for example a public-domain Smith–Van Dyck text).
+// texts that say plainly they are sample text. A verse reads "نص تجريبي:"
+// and its reference and nothing more, since whatever it says may reach a
+// projector in front of a congregation; how to build with a full text
+// (TAVELMO_BIBLE_AR_SVD_FILE / TAVELMO_BIBLE_AR_TAKLA_FILE) is told in the
+// README, for the people who build the program.
 import { CANON_BOOKS, DEUTEROCANON_BOOKS } from './books.mjs';
 
-const svdVerse = (name, chapter, verse) =>
-  `نص تجريبي وليس نص الكتاب المقدس: ${name} ${chapter}:${verse} — ضعوا النص الكامل بإعداد البناء`;
-const taklaVerse = (name, chapter, verse) =>
-  `نَصٌّ تَجْرِيبِيٌّ وَلَيْسَ نَصَّ الْكِتَابِ الْمُقَدَّسِ: ${name} ${chapter}:${verse}`;
+const svdVerse = (name, chapter, verse) => `نص تجريبي: ${name} ${chapter}:${verse}`;
+// The version with diacritics shows them in its sample too.
+const taklaVerse = (name, chapter, verse) => `نَصٌّ تَجْرِيبِيٌّ: ${name} ${chapter}:${verse}`;
 
 const sampleBook = (abbrev, name, verseCounts, text, chapterNumbers, verseStart) => {
   const numbers = chapterNumbers ?? verseCounts.map((_, i) => i + 1);

@@ -5,33 +5,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "framework/url_text.hpp"
+
 namespace tavelmo::remote {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view text, bool plus_is_space) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+' && plus_is_space) {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool is_port(std::string_view text) {
     if (text.empty() || text.size() > 5) return false;
@@ -53,30 +31,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t min = 0;
-        if (lead < 0x80) { ++i; continue; }
-        if ((lead >> 5) == 0x6) { length = 2; min = 0x80; }
-        else if ((lead >> 4) == 0xE) { length = 3; min = 0x800; }
-        else if ((lead >> 3) == 0x1E) { length = 4; min = 0x10000; }
-        else return false;
-        if (i + length > text.size()) return false;
-        char32_t c = lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
 std::pair<std::string_view, std::string_view> split_target(std::string_view target) {
     const auto mark = target.find('?');
     if (mark == std::string_view::npos) return {target, {}};
@@ -94,7 +48,7 @@ RouteMatch match_route(std::string_view path) {
     if (path.substr(0, fonts.size()) == fonts) {
         const std::string_view segment = path.substr(fonts.size());
         if (segment.empty() || segment.find('/') != std::string_view::npos) return {Route::not_found};
-        RouteMatch match{Route::font, percent_decode(segment, false)};
+        RouteMatch match{Route::font, *percent_decode(segment, PlusSign::literal, BadEscape::keep)};
         if (!is_valid_utf8(match.font_name)) match.bad_segment = true;
         return match;
     }
@@ -109,9 +63,9 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
         query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
         if (pair.empty()) continue;
         const auto eq = pair.find('=');
-        const std::string name = percent_decode(pair.substr(0, eq), true);
+        const std::string name = *percent_decode(pair.substr(0, eq), PlusSign::space, BadEscape::keep);
         if (name != key) continue;
-        found = eq == std::string_view::npos ? std::string{} : percent_decode(pair.substr(eq + 1), true);
+        found = eq == std::string_view::npos ? std::string{} : *percent_decode(pair.substr(eq + 1), PlusSign::space, BadEscape::keep);
     }
     return found;
 }

@@ -53,6 +53,4 @@ bool is_address_host(std::string_view host);
 bool is_own_page_request(std::optional<std::string_view> origin, std::optional<std::string_view> fetch_site,
                          std::string_view host);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace tavelmo::remote

@@ -2,9 +2,11 @@
 // files read through fetch over loopback HTTP, the engine's own compression
 // streams, and the error of a missing file. Run after `node content/build.mjs`.
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { buildContentPage, cleanup, openContentPage, startContentServer } from './content-harness.mjs';
+import { readHymnsDb } from '../../content/songs/hymns.mjs';
+import { buildContentPage, cleanup, openContentPage, repoRoot, startContentServer } from './content-harness.mjs';
 
 let pageDir;
 let server;
@@ -47,13 +49,13 @@ describe('built-in files in chromium', () => {
     });
   });
 
-  test('the songs database and both Arabic versions load', async () => {
+  test('the songs database holds the hymns of its source, and both Arabic versions load', async () => {
     const counts = await browser.page.evaluate(async () => ({
-      songs: (await window.content.fetchEncrypted('/data-enc/tavelmoDB.json.enc')).songs.length,
+      songs: (await window.content.fetchEncrypted('/data-enc/tavelmoDB.json.enc')).songs.map((s) => s.id),
       ar: (await window.content.loadBibleVersion('ar')).length,
       takla: (await window.content.loadBibleVersion('ar-takla')).length,
     }));
-    assert.equal(counts.songs, 80);
+    assert.deepEqual(counts.songs, readHymnsDb(join(repoRoot, 'content/songs/hymns.txt')).songs.map((s) => s.id));
     assert.equal(counts.ar, 66);
     assert.ok(counts.takla > 66);
   });

@@ -7,7 +7,9 @@
 // with the same TAVELMO_CONTENT_PASSPHRASE (or none) as the build.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
+import { readHymnsDb } from '../../content/songs/hymns.mjs';
 import { startDisplay, startSession } from './lib/harness.mjs';
 import { buildContentBundle, callInPage, injectScript } from './lib/page-bundle.mjs';
 
@@ -63,13 +65,14 @@ describe('built-in content through the app scheme in the WebKitGTK window', () =
       return {
         ar: (await loadBibleVersion('ar')).length,
         takla: (await loadBibleVersion('ar-takla')).length,
-        songs: songsFromDb(await fetchEncrypted('/data-enc/tavelmoDB.json.enc')).length,
+        songs: songsFromDb(await fetchEncrypted('/data-enc/tavelmoDB.json.enc')).map((s) => s.id),
         instrumentals: instrumentals !== null && typeof instrumentals === 'object',
       };
     }).catch((error) => assert.fail(`${error.message}\n(${MISMATCH_HINT})`));
     assert.equal(counts.ar, 66);
     assert.ok(counts.takla > 66, `ar-takla has ${counts.takla} books`);
-    assert.equal(counts.songs, 80);
+    const source = readHymnsDb(fileURLToPath(new URL('../../content/songs/hymns.txt', import.meta.url)));
+    assert.deepEqual(counts.songs, source.songs.map((s) => s.id), 'the embedded songs database holds the hymns of its source');
     assert.equal(counts.instrumentals, true);
   });
 

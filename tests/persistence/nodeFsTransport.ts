@@ -4,7 +4,7 @@
 import { mkdir, readFile, rename, rm, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
-import type { BridgeTransport } from '../../web/core/bridge';
+import type { BridgeTransport } from '../../web/platform/bridge';
 
 export function nodeFsTransport(root: string): BridgeTransport {
   const at = (args: Record<string, unknown>, key = 'path') => join(root, String(args[key]));

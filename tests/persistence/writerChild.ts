@@ -1,8 +1,8 @@
 // Saves state after state through the real app-data module until it is
 // killed. Arguments: the app-data folder and the first sequence number. Says
 // "ready" once its first state is on disk.
-import { setBridgeTransport } from '../../web/core/bridge';
-import { safeWrite, SETTINGS_FILE } from '../../web/core/appDataFiles';
+import { safeWrite, SETTINGS_FILE } from '../../web/app/appDataFiles';
+import { setBridgeTransport } from '../../web/platform/bridge';
 import { nodeFsTransport } from './nodeFsTransport';
 import { makeState } from './states';
 

@@ -1,6 +1,6 @@
 // The account slice: who is signed in, whether the cloud sync runs, and a
 // pending request to sign in before an action.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../platform/storeHost';
 
 export type SignInReason = 'play' | 'download' | 'create';
 

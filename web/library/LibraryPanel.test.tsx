@@ -2,7 +2,7 @@ import '@testing-library/jest-dom/vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useAppStore } from '../core/store';
+import { useAppStore } from '../app/store';
 import { numberJumpStore } from '../live/numberJump';
 import { LibraryPanel } from './LibraryPanel';
 import type { Song } from './types';

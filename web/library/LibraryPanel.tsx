@@ -5,16 +5,14 @@ import { AnimatePresence, motion } from 'framer-motion';
 import { Check, Music, Music2, Search, Trash2, Undo2, X } from 'lucide-react';
 import { createContext, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
-import { mergeClassNames } from '../core/classNames';
-import { focusSlides } from '../core/focusSlides';
-import { useListKeyboardNav, NAV_INDEX_ATTR } from '../core/listKeyboardNav';
-import { useAppStore } from '../core/store';
-import { FOCUS_LIBRARY_SEARCH_EVENT } from '../live/useGlobalShortcuts';
+import { mergeClassNames } from '../platform/classNames';
+import { useListKeyboardNav, NAV_INDEX_ATTR } from '../platform/listKeyboardNav';
+import { focusSlides } from './focusSlides';
 import { LibrarySearchResults } from './LibrarySearchResults';
-import { HYMN_TAG, type LiturgySearchNode } from './search';
+import { useLibraryStore } from './libraryStore';
+import { FOCUS_LIBRARY_SEARCH_EVENT, HYMN_TAG, type LiturgySearchNode } from './search';
 import type { Song } from './types';
 
-export { FOCUS_LIBRARY_SEARCH_EVENT };
 export const EmbeddedLibraryContext = createContext(false);
 export const useEmbeddedLibrary = () => useContext(EmbeddedLibraryContext);
 
@@ -111,10 +109,10 @@ export function DeleteSongConfirm({
 }
 
 function HymnsList({ instrumentalOnly }: { instrumentalOnly: boolean }) {
-  const songs = useAppStore((s) => s.songs);
-  const songsLoaded = useAppStore((s) => s.songsLoaded);
-  const activeTags = useAppStore((s) => s.activeTags);
-  const selectedSongId = useAppStore((s) => s.selectedSongId);
+  const songs = useLibraryStore((s) => s.songs);
+  const songsLoaded = useLibraryStore((s) => s.songsLoaded);
+  const activeTags = useLibraryStore((s) => s.activeTags);
+  const selectedSongId = useLibraryStore((s) => s.selectedSongId);
   const [shown, setShown] = useState(FIRST_PAGE);
   const [confirming, setConfirming] = useState<string | null>(null);
   const hymns = useMemo(() => listedHymns(songs, instrumentalOnly, activeTags), [songs, instrumentalOnly, activeTags]);
@@ -129,12 +127,12 @@ function HymnsList({ instrumentalOnly }: { instrumentalOnly: boolean }) {
     onMove: (index) => {
       const song = visible[index];
       if (!song) return;
-      useAppStore.getState().selectSong(song.id);
+      useLibraryStore.getState().selectSong(song.id);
       if (index >= visible.length - 2 && remaining > 0) setShown((n) => n + MORE_PAGE);
     },
     onEnter: (index) => {
       const song = visible[index];
-      if (song && song.id !== useAppStore.getState().selectedSongId) useAppStore.getState().selectSong(song.id);
+      if (song && song.id !== useLibraryStore.getState().selectedSongId) useLibraryStore.getState().selectSong(song.id);
       focusSlides();
     },
   });
@@ -160,7 +158,7 @@ function HymnsList({ instrumentalOnly }: { instrumentalOnly: boolean }) {
               role="button"
               tabIndex={-1}
               data-song-id={song.id}
-              onClick={() => useAppStore.getState().selectSong(song.id)}
+              onClick={() => useLibraryStore.getState().selectSong(song.id)}
               className={mergeClassNames(
                 'group flex cursor-pointer items-center gap-2 rounded-lg px-2.5 py-2 hover:bg-muted',
                 active && 'bg-primary/10 text-primary',
@@ -190,7 +188,7 @@ function HymnsList({ instrumentalOnly }: { instrumentalOnly: boolean }) {
                 revert={song.editedBuiltin === true}
                 onConfirm={() => {
                   setConfirming(null);
-                  useAppStore.getState().deleteSong(song.id);
+                  useLibraryStore.getState().deleteSong(song.id);
                 }}
                 onCancel={() => setConfirming(null)}
               />
@@ -214,7 +212,7 @@ function HymnsList({ instrumentalOnly }: { instrumentalOnly: boolean }) {
 function openLiturgyNode(node: LiturgySearchNode): Promise<void> {
   // The liturgy library's loader and opener join the store with the liturgy
   // issue; until then a liturgy result opens nothing.
-  const state = useAppStore.getState() as Partial<{
+  const state = useLibraryStore.getState() as Partial<{
     loadLiturgyItem: (path: string) => Promise<{ Title?: string; Slides: unknown[] }>;
     openLiturgyFile: (path: string, title: string, slides: unknown[]) => void;
   }>;
@@ -227,8 +225,8 @@ function openLiturgyNode(node: LiturgySearchNode): Promise<void> {
 
 export function LibraryPanel() {
   const embedded = useEmbeddedLibrary();
-  const songs = useAppStore((s) => s.songs);
-  const activeTags = useAppStore((s) => s.activeTags);
+  const songs = useLibraryStore((s) => s.songs);
+  const activeTags = useLibraryStore((s) => s.activeTags);
   const [tab, setTab] = useState<LibraryTab>('hymns');
   const [instrumentalOnly, setInstrumentalOnly] = useState(false);
   const [search, setSearch] = useState('');
@@ -248,7 +246,7 @@ export function LibraryPanel() {
   const searching = !embedded && search.trim() !== '';
 
   const onBibleSelect = (bookId: string, _bookName: string, chapter: number) => {
-    const state = useAppStore.getState();
+    const state = useLibraryStore.getState();
     const book = state.bibleBooks.find((b) => b.id === bookId);
     const ch = book?.chapters.find((c) => c.chapter === chapter);
     if (book && ch) state.generateBibleSong(book.name, chapter, ch.verses, true);
@@ -299,7 +297,7 @@ export function LibraryPanel() {
             query={search}
             inputRef={inputRef}
             onClose={() => undefined}
-            onSongSelect={(id) => useAppStore.getState().selectSong(id)}
+            onSongSelect={(id) => useLibraryStore.getState().selectSong(id)}
             onBibleSelect={onBibleSelect}
             onLiturgySelect={openLiturgyNode}
           />

@@ -5,10 +5,10 @@ import { BookOpen, Check, Loader2, Music, Music2, ScrollText, SearchX } from 'lu
 import { useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 
-import { mergeClassNames } from '../core/classNames';
-import { focusSlides } from '../core/focusSlides';
-import { useAppStore } from '../core/store';
+import { mergeClassNames } from '../platform/classNames';
+import { focusSlides } from './focusSlides';
 import { HighlightedText } from './HighlightedText';
+import { useLibraryStore } from './libraryStore';
 import {
   SEARCH_DEBOUNCE_MS,
   SEARCH_DROPDOWN_LIMIT,
@@ -64,7 +64,7 @@ export function LibrarySearchResults({
   const [loadingKey, setLoadingKey] = useState<string | null>(null);
   const listRef = useRef<HTMLDivElement | null>(null);
   const previewTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const { songs, bibleBooks, liturgyIndex } = useAppStore(
+  const { songs, bibleBooks, liturgyIndex } = useLibraryStore(
     useShallow((s) => ({ songs: s.songs, bibleBooks: s.bibleBooks, liturgyIndex: s.liturgySearchIndex as unknown[] })),
   );
   const limit = variant === 'panel' ? SEARCH_PANEL_LIMIT : SEARCH_DROPDOWN_LIMIT;

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useAppStore, type AppState } from '../core/store';
+import { useAppStore, type AppState } from '../app/store';
+import { encryptToText } from '../platform/dataCrypto';
 import { bibleBooksFromData } from './bible';
 import { resetEnglishPairingForTests } from './bibleActions';
-import { encryptToText } from './dataCrypto';
 import type { BibleFileBook, BibleVerse } from './types';
 
 const initial = useAppStore.getInitialState();

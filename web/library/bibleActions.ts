@@ -1,38 +1,12 @@
 // Actions of the Bible slice: the loaded version, the generated passage and
 // the reference and word-group settings.
-import type { AppState, GetState, SetState } from '../core/storeTypes';
+import type { GetState, SetState } from '../platform/storeHost';
 import { bibleHistoryEntry, buildBibleSong, sortVerses } from './bible';
 import { loadBibleVersion } from './bibleLoader';
 import { pushContentHistory } from './contentHistory';
+import type { BibleActions, LibraryView } from './libraryStore';
 import { normalizeChunkSize } from './slideUnits';
-import type {
-  BibleBook,
-  BibleRefFormat,
-  BibleRefLayout,
-  BibleRefPosition,
-  BibleVerse,
-  BibleVersionValue,
-  LiveSlide,
-} from './types';
-
-export interface BibleActions {
-  loadBibleData: (books: BibleBook[]) => void;
-  setBibleVersion: (version: BibleVersionValue) => Promise<void>;
-  setBibleView: (bookName: string, chapter: number, verses: BibleVerse[]) => void;
-  toggleBibleReference: () => void;
-  setBibleRefFormat: (format: BibleRefFormat) => void;
-  setBibleRefPosition: (position: BibleRefPosition) => void;
-  setBibleRefLayout: (layout: BibleRefLayout) => void;
-  setBibleWordChunk: (wordsPerSlide: number) => void;
-  regenerateOpenBible: () => void;
-  generateBibleSong: (
-    bookName: string,
-    chapter: number,
-    verses: BibleVerse[],
-    keepSelection?: boolean,
-    keepColumn?: boolean,
-  ) => void;
-}
+import type { BibleBook, LiveSlide } from './types';
 
 // The English books paired with Arabic passages: loaded at most once per page
 // and kept; a failed load leaves the way open for a later attempt.
@@ -46,7 +20,7 @@ export function resetEnglishPairingForTests(): void {
 
 const isBibleItem = (id: string | undefined) => id !== undefined && id.startsWith('bible-');
 
-export function createBibleActions(set: SetState, get: GetState): BibleActions {
+export function createBibleActions(set: SetState<LibraryView>, get: GetState<LibraryView>): BibleActions {
   const startEnglishLoad = () => {
     englishLoading = loadBibleVersion('en').then(
       (books) => {
@@ -60,7 +34,7 @@ export function createBibleActions(set: SetState, get: GetState): BibleActions {
     );
   };
 
-  const settingChanged = (patch: Partial<AppState>) => {
+  const settingChanged = (patch: Partial<LibraryView>) => {
     set(patch);
     get().regenerateOpenBible();
   };

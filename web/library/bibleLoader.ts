@@ -1,6 +1,6 @@
 // Loading a Bible version's built-in file.
+import { fetchEncrypted } from '../platform/dataCrypto';
 import { bibleBooksFromData, bibleVersionUrl } from './bible';
-import { fetchEncrypted } from './dataCrypto';
 import type { BibleBook, BibleFileBook } from './types';
 
 /** The books of a version; rejects as fetchEncrypted does. */

@@ -1,32 +1,10 @@
 // The Bible slice: the loaded version's books, the chapter shown, and the
 // reference and word-chunk settings. Its actions come from the Bible module.
-import type { SliceCreator } from '../core/storeTypes';
-import { createBibleActions, type BibleActions } from './bibleActions';
-import type {
-  BibleBook,
-  BibleRefFormat,
-  BibleRefLayout,
-  BibleRefPosition,
-  BibleVersionValue,
-  BibleViewSelection,
-} from './types';
+import type { SliceCreator } from '../platform/storeHost';
+import { createBibleActions } from './bibleActions';
+import type { BibleSlice, LibraryView } from './libraryStore';
 
-export interface BibleState {
-  bibleBooks: BibleBook[];
-  bibleLoaded: boolean;
-  bibleVersion: BibleVersionValue;
-  bibleVersionLoading: boolean;
-  bibleViewVerses: BibleViewSelection | null;
-  showBibleReference: boolean;
-  bibleRefFormat: BibleRefFormat;
-  bibleRefPosition: BibleRefPosition;
-  bibleRefLayout: BibleRefLayout;
-  bibleWordChunk: number;
-}
-
-export type BibleSlice = BibleState & BibleActions;
-
-export const createBibleSlice: SliceCreator<BibleSlice> = (set, get) => ({
+export const createBibleSlice: SliceCreator<BibleSlice, LibraryView> = (set, get) => ({
   bibleBooks: [],
   bibleLoaded: false,
   bibleVersion: 'ar',

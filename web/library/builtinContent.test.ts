@@ -5,9 +5,9 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { beforeAll, describe, expect, test } from 'vitest';
 
+import { decryptToText } from '../platform/dataCrypto';
 import { BIBLE_BOOK_ABBREVIATIONS, FIRST_NEW_TESTAMENT_BOOK, bibleBooksFromData } from './bible';
-import { decryptToText } from './dataCrypto';
-import { buildSongSlides, dbSongs, songsFromDb } from './songs';
+import { buildSongSlides, dbSongs } from './songs';
 import type { BibleFileBook, SongsDb } from './types';
 
 const ROOT = resolve(__dirname, '../..');
@@ -64,12 +64,23 @@ describe('Arabic sample versions', () => {
   test.each([
     { name: 'ar', books: () => svd },
     { name: 'ar-takla', books: () => takla },
-  ])('$name: Arabic names from the abbreviation table, KJV ids, marked sample text', ({ books }) => {
+  ])('$name: Arabic names from the abbreviation table, KJV ids', ({ books }) => {
     const list = books();
     expect(list.filter((b) => !(b.name in BIBLE_BOOK_ABBREVIATIONS)).map((b) => b.name)).toEqual([]);
     const ids = list.map((b) => b.abbrev);
     expect(ids.filter((id) => kjv.some((b) => b.abbrev === id))).toEqual(kjv.map((b) => b.abbrev));
-    expect(list.every((b) => b.chapters.every((c) => c.every((v) => /تجريبي|تَجْرِيبِيٌّ/.test(v))))).toBe(true);
+  });
+
+  // What a sample verse says can reach a projector: it names itself sample
+  // text and its reference, and nothing else (no note for whoever builds).
+  test.each([
+    { name: 'ar', books: () => svd, marker: 'نص تجريبي' },
+    { name: 'ar-takla', books: () => takla, marker: 'نَصٌّ تَجْرِيبِيٌّ' },
+  ])('$name: every verse reads its sample mark and its reference, nothing more', ({ books, marker }) => {
+    const wrong = bibleBooksFromData(books())
+      .flatMap((b) => b.chapters.flatMap((c) => c.verses))
+      .filter((v) => v.text !== `${marker}: ${v.book} ${v.chapter}:${v.verse}`);
+    expect(wrong.slice(0, 3)).toEqual([]);
   });
 
   test('"ar" has the 66 books; "ar-takla" adds deuterocanonical books with their own numbering', () => {
@@ -84,20 +95,26 @@ describe('Arabic sample versions', () => {
 });
 
 describe('built-in songs database', () => {
-  test('about 80 hymns with ids "s" and digits, each with slides', () => {
+  test('about 80 hymns with ids "s" and digits', () => {
     const hymns = dbSongs(db);
     expect(hymns.length).toBeGreaterThanOrEqual(75);
     expect(hymns.every((h) => /^s\d+$/.test(h.id))).toBe(true);
     expect(new Set(hymns.map((h) => h.id)).size).toBe(hymns.length);
-    expect(songsFromDb(db).every((s) => s.slides.length > 0 && s.title.trim() !== '')).toBe(true);
   });
 
-  test('covers chorus-first, chorus-only, empty, blank-title, multi-line and English slides', () => {
+  // The shipped hymns are for a congregation: a blank title or an empty slide
+  // would be shown to one. Those cases are the songs module's own tests.
+  test('every hymn has its own title and text on every slide', () => {
+    const hymns = dbSongs(db);
+    expect(hymns.filter((h) => h.title.trim() === '').map((h) => h.id)).toEqual([]);
+    const bare = hymns.filter((h) => buildSongSlides(h, h.id).some((slide) => slide.content.trim() === ''));
+    expect(bare.map((h) => h.id)).toEqual([]);
+  });
+
+  test('the source forms reach the database: chorus first, chorus only, a slide of several lines, English', () => {
     const hymns = dbSongs(db);
     expect(hymns.some((h) => h.chorusFirst && h.verses.length > 0)).toBe(true);
     expect(hymns.some((h) => (h.chorus?.length ?? 0) > 0 && h.verses.length === 0)).toBe(true);
-    expect(hymns.some((h) => buildSongSlides(h, h.id)[0].id === `${h.id}-empty`)).toBe(true);
-    expect(hymns.some((h) => h.title.trim() === '')).toBe(true);
     expect(hymns.some((h) => h.verses.flat().some((t) => t.split('\n').length >= 4))).toBe(true);
     expect(hymns.some((h) => [...h.verses.flat(), ...(h.chorus ?? [])].some((t) => /[A-Za-z]/.test(t)))).toBe(true);
   });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { getBuiltinSongs, setBuiltinSongs } from '../core/builtinSongs';
-import { useAppStore } from '../core/store';
+import { useAppStore } from '../app/store';
+import { getBuiltinSongs, setBuiltinSongs } from './builtinSongs';
 import { resetSlideStepGateForTests, setSongOpenRecorder } from './libraryActions';
 import type { ContentHistoryEntry, Slide, Song } from './types';
 

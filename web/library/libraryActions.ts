@@ -1,27 +1,12 @@
 // Actions and getters of the library slice: loading and saving songs,
 // selecting songs and slides, cutting slides and the recent-content strip.
-import { getBuiltinSongs, mergeBuiltinSongs, setBuiltinSongs } from '../core/builtinSongs';
-import type { AppState, GetState, SetState } from '../core/storeTypes';
+import type { GetState, SetState } from '../platform/storeHost';
+import { getBuiltinSongs, mergeBuiltinSongs, setBuiltinSongs } from './builtinSongs';
 import { pushContentHistory } from './contentHistory';
+import type { LibraryActions, LibraryView } from './libraryStore';
 import { chunkSongSlides, liturgyOfSlide, liveSlideFromUnit, normalizeChunkSize } from './slideUnits';
 import { songsEqual } from './songs';
-import type { ContentHistoryEntry, LiveSlide, Slide, Song, VirtualSlide } from './types';
-
-export interface LibraryActions {
-  loadSongsData: (builtinSongs: Song[]) => void;
-  selectSong: (songId: string) => void;
-  selectSlideIndex: (index: number) => void;
-  setSlideChunkSize: (linesPerSlide: number) => void;
-  selectChunkedSlide: (content: string, sourceIndex: number, virtualIndex: number) => void;
-  nextSlide: () => void;
-  prevSlide: () => void;
-  saveSong: (song: Song) => void;
-  deleteSong: (songId: string) => void;
-  getSelectedSong: () => Song | null;
-  getSelectedSlide: () => Slide | null;
-  getNextSlide: () => Slide | null;
-  navigateHistoryEntry: (entry: ContentHistoryEntry) => void;
-}
+import type { ContentHistoryEntry, LiveSlide, Song, VirtualSlide } from './types';
 
 /** Minimum time between two accepted next/previous steps, from any source. */
 export const SLIDE_STEP_GATE_MS = 40;
@@ -36,17 +21,17 @@ export function setSongOpenRecorder(recorder: (songId: string) => void): void {
 
 const isLiturgyItem = (id: string | null) => id !== null && id.startsWith('liturgy-');
 
-function selectedSongOf(state: AppState): Song | null {
+function selectedSongOf(state: LibraryView): Song | null {
   const id = state.selectedSongId;
   if (state.ephemeralSong && state.ephemeralSong.id === id) return state.ephemeralSong;
   return state.songs.find((song) => song.id === id) ?? null;
 }
 
 /** For a liturgy item the liturgy selection follows the slide index. */
-const liturgyIndexPatch = (state: AppState, index: number): Partial<AppState> =>
+const liturgyIndexPatch = (state: LibraryView, index: number): Partial<LibraryView> =>
   isLiturgyItem(state.selectedSongId) ? { selectedLiturgySlideIndex: index } : {};
 
-export function createLibraryActions(set: SetState, get: GetState): LibraryActions {
+export function createLibraryActions(set: SetState<LibraryView>, get: GetState<LibraryView>): LibraryActions {
   const step = (delta: 1 | -1) => {
     const now = performance.now();
     if (now - lastSlideStep < SLIDE_STEP_GATE_MS) return;

@@ -1,33 +1,11 @@
 // The library slice: the songs, the selection in the content column, the live
 // slide and the recent-content history. The songs, selection and history
 // actions come from the library's own module.
-import type { SliceCreator } from '../core/storeTypes';
-import { createLibraryActions, type LibraryActions } from './libraryActions';
-import type { ContentColumnMode, ContentHistoryEntry, LiveSlide, Song } from './types';
+import type { SliceCreator } from '../platform/storeHost';
+import { createLibraryActions } from './libraryActions';
+import type { LibrarySlice, LibraryView } from './libraryStore';
 
-export interface LibraryState {
-  songs: Song[];
-  songsLoaded: boolean;
-  selectedSongId: string | null;
-  selectedSlideIndex: number;
-  selectedVirtualIndex: number;
-  /** Lines per slide; 0 shows each slide whole. */
-  slideChunkSize: number;
-  searchQuery: string;
-  activeTags: string[];
-  /** A generated Bible or liturgy item shown in the content column. */
-  ephemeralSong: Song | null;
-  liveSlide: LiveSlide | null;
-  contentColumnMode: ContentColumnMode;
-  contentHistory: ContentHistoryEntry[];
-
-  setSearchQuery(query: string): void;
-  toggleTag(tag: string): void;
-}
-
-export type LibrarySlice = LibraryState & LibraryActions;
-
-export const createLibrarySlice: SliceCreator<LibrarySlice> = (set, get) => ({
+export const createLibrarySlice: SliceCreator<LibrarySlice, LibraryView> = (set, get) => ({
   songs: [],
   songsLoaded: false,
   selectedSongId: null,
@@ -38,6 +16,9 @@ export const createLibrarySlice: SliceCreator<LibrarySlice> = (set, get) => ({
   activeTags: [],
   ephemeralSong: null,
   liveSlide: null,
+  liveContentMode: 'song',
+  liveMediaFileId: null,
+  liveMediaPageIndex: 0,
   contentColumnMode: 'song',
   contentHistory: [],
 

@@ -1,5 +1,5 @@
 // The players slice: the audio output and the media player's play state.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../platform/storeHost';
 
 export interface PlayersSlice {
   audioOutputId: string;

@@ -1,5 +1,5 @@
 // The playlists slice: device and account playlists and the active one.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../platform/storeHost';
 import type { Playlist } from './types';
 
 export interface PlaylistsSlice {

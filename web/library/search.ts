@@ -11,6 +11,9 @@ export const SNIPPET_LENGTH = 80;
 export const NORMALIZE_CACHE_LIMIT = 300_000;
 export const HYMN_TAG = 'ترانيم';
 
+/** Asks the library panel to focus its search box. */
+export const FOCUS_LIBRARY_SEARCH_EVENT = 'focus-library-search';
+
 export type SearchKind = 'all' | 'song' | 'bible' | 'liturgy';
 export const SEARCH_KINDS: readonly { id: SearchKind; label: string }[] = [
   { id: 'all', label: 'الكل' },

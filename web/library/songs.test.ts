@@ -42,10 +42,10 @@ describe('songsFromDb', () => {
     expect(dbVersion(db)).toBe(version);
   });
 
-  test('titles are trimmed; a blank title becomes the hymn word and the position from 1', () => {
-    const db = [hymn({ id: 's1', title: '  نور  ' }), hymn({ id: 's2' }), hymn({ id: 's3' }), hymn({ id: 's4', title: '   ' })];
+  test('titles are trimmed; an empty or blank title becomes the hymn word and the position from 1', () => {
+    const db = [hymn({ id: 's1', title: '  نور  ' }), hymn({ id: 's2' }), hymn({ id: 's3', title: '' }), hymn({ id: 's4', title: '   ' })];
     const songs = songsFromDb(db);
-    expect(songs.map((s) => s.title)).toEqual(['نور', 'ترنيمة', 'ترنيمة', 'ترنيمة 4']);
+    expect(songs.map((s) => s.title)).toEqual(['نور', 'ترنيمة', 'ترنيمة 3', 'ترنيمة 4']);
     expect(songs[0]).toEqual({ id: 's1', title: 'نور', tags: ['ترانيم'], slides: [{ id: 's1-empty', content: '' }] });
   });
 });

@@ -129,6 +129,8 @@ export interface BibleViewSelection {
 }
 
 export type ContentColumnMode = 'song' | 'bible' | 'media';
+/** What kind of content is live. */
+export type LiveContentMode = 'song' | 'media' | 'bible';
 
 /** An entry of the recent-content strip (newest first, at most 20, ids unique). */
 export type ContentHistoryEntry =

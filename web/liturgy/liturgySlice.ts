@@ -1,6 +1,6 @@
 // The liturgy slice: the liturgy library's index, the open item and the day
 // whose services are composed.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../platform/storeHost';
 import { formatIsoDate, liturgicalToday } from './copticCalendar';
 import type { LiturgySearchEntry, LiturgyTreeNode } from './liturgyLibrary';
 

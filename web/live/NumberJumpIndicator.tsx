@@ -3,7 +3,7 @@
 import { useEffect } from 'react';
 import { useStore } from 'zustand';
 
-import { useAppStore } from '../core/store';
+import { useLiveStore } from './liveStore';
 import { clearNumberJump, currentNavSection, NO_SECTION_LABEL, NUMBER_JUMP_LABELS, numberJumpStore } from './numberJump';
 
 const keyCap = {
@@ -17,10 +17,10 @@ const keyCap = {
 export function NumberJumpIndicator() {
   const digits = useStore(numberJumpStore, (s) => s.digits);
   const missed = useStore(numberJumpStore, (s) => s.missed);
-  const selectedSongId = useAppStore((s) => s.selectedSongId);
-  const selectedMediaFileId = useAppStore((s) => s.selectedMediaFileId);
-  const contentColumnMode = useAppStore((s) => s.contentColumnMode);
-  const section = useAppStore(currentNavSection);
+  const selectedSongId = useLiveStore((s) => s.selectedSongId);
+  const selectedMediaFileId = useLiveStore((s) => s.selectedMediaFileId);
+  const contentColumnMode = useLiveStore((s) => s.contentColumnMode);
+  const section = useLiveStore(currentNavSection);
 
   useEffect(() => clearNumberJump(), [selectedSongId, selectedMediaFileId, contentColumnMode]);
 

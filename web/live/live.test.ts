@@ -1,18 +1,17 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { settingsFromDocument } from '../core/settingsDocument';
-import { useAppStore, type AppState } from '../core/store';
-import type { Song } from '../library/types';
+import { liveMenuState, menuCommandId, runMenuCommand } from '../app/liveMenu';
+import { settingsFromDocument } from '../app/settingsDocument';
+import { useAppStore, type AppState } from '../app/store';
 import { resetSlideStepGateForTests } from '../library/libraryActions';
-import { liveMenuState, menuCommandId, runMenuCommand } from './liveMenu';
-import { clearNumberJump, handleNumberKey, numberJumpStore, verseNumberFromSlideId } from './numberJump';
+import type { Song } from '../library/types';
 import { connectedMonitorsFrom } from './liveSlice';
+import { clearNumberJump, handleNumberKey, numberJumpStore, verseNumberFromSlideId } from './numberJump';
 import { isExclusiveTarget, presetCanvasSize, screenTargetLabel, withSafeSceneIds } from './outputPreset';
 import { stopLiveForPreset } from './stopLive';
 import { makeScene as scene } from './testing/scenes';
 
 const initial = useAppStore.getState();
-
 
 const song = (n: number, choruses: number[] = []): Song =>
   ({

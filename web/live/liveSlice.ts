@@ -1,63 +1,19 @@
 // The live and scenes slice: what is live, the scene list and the global
 // presentation settings that scenes fall back on, with the actions that start
 // and stop scenes and change them.
-import type { AppState, GetState, SetState, SliceCreator } from '../core/storeTypes';
 import { withSlideLiturgy } from '../library/slideUnits';
 import type { LiveSlide } from '../library/types';
-import { availableMonitors, currentWindow, type Monitor } from '../core/windows';
+import type { GetState, SetState, SliceCreator } from '../platform/storeHost';
+import { availableMonitors, currentWindow, type Monitor } from '../platform/windows';
+import type { LiveSlice, LiveView } from './liveStore';
 import { DEFAULT_OUTPUT_PRESET, type ConnectedMonitor, type OutputPreset, type ScreenMode } from './outputPreset';
-import { normalizeTransition, type TransitionType } from './transitions';
-
-export type LiveContentMode = 'song' | 'media' | 'bible';
-export type NumberJumpKind = 'songs' | 'bible' | 'liturgy' | 'media';
-export type NumberJump = Record<NumberJumpKind, boolean>;
-
-export interface LiveSlice {
-  isLive: boolean;
-  isBlank: boolean;
-  transitionType: TransitionType;
-  liveContentMode: LiveContentMode;
-  liveMediaFileId: string | null;
-  liveMediaPageIndex: number;
-  liveSessionStartTime: number | null;
-  fontAutoScale: boolean;
-  outputPresets: OutputPreset[];
-  activePresetId: string;
-  connectedMonitors: ConnectedMonitor[];
-  currentMonitorSize: { width: number; height: number } | null;
-  numberJump: NumberJump;
-  /** Fitted font size per text-layer id of the active scene's template. */
-  computedFontSizes: Record<string, number>;
-
-  setTransitionType(type: string): void;
-  setActivePreset(id: string): void;
-  setNumberJump(kind: NumberJumpKind, on: boolean): void;
-  setComputedFontSizes(sizes: Record<string, number>): void;
-
-  addOutputPreset(): void;
-  removeOutputPreset(presetId: string): void;
-  renameOutputPreset(presetId: string, name: string): void;
-  updateOutputPreset(presetId: string, patch: Partial<OutputPreset>): void;
-  togglePresetLayerVisibility(presetId: string, layerId: string): void;
-  bumpPresetFontSize(presetId: string, delta: number): void;
-  setPresetFontAutoScale(presetId: string, on: boolean): void;
-  setPresetTransition(presetId: string, type: string): void;
-  refreshConnectedMonitors(): Promise<void>;
-  refreshCurrentMonitorSize(): Promise<void>;
-
-  togglePresetLive(presetId: string): void;
-  goLive(): void;
-  startLive(): void;
-  exitLive(): void;
-  setPresetScreenMode(presetId: string, mode: ScreenMode): void;
-  setAllPresetsScreenMode(mode: ScreenMode): void;
-}
+import { normalizeTransition } from './transitions';
 
 const mapPreset = (presets: OutputPreset[], id: string, fn: (p: OutputPreset) => OutputPreset) =>
   presets.map((p) => (p.id === id ? fn(p) : p));
 
 /** The slide a start or stop puts live, or null when nothing is selected. */
-function slideToPutLive(state: AppState): LiveSlide | null {
+function slideToPutLive(state: LiveView): LiveSlide | null {
   if (state.slideChunkSize > 0 && state.liveSlide) return state.liveSlide;
   const selected = state.getSelectedSlide();
   return selected ? withSlideLiturgy(state, selected as LiveSlide) : null;
@@ -84,7 +40,7 @@ export function connectedMonitorsFrom(all: readonly Monitor[], current: Monitor 
   }));
 }
 
-function createLiveActions(set: SetState, get: GetState) {
+function createLiveActions(set: SetState<LiveView>, get: GetState<LiveView>) {
   const togglePresetLive = (presetId: string) => {
     const state = get();
     const preset = state.outputPresets.find((p) => p.id === presetId);
@@ -94,7 +50,7 @@ function createLiveActions(set: SetState, get: GetState) {
     const anyLive = outputPresets.some((p) => p.isLive);
     const mediaContext = state.contentColumnMode === 'media' || state.selectedMediaFileId !== null;
     const slide = mediaContext ? null : slideToPutLive(state);
-    const patch: Partial<AppState> = {
+    const patch: Partial<LiveView> = {
       outputPresets,
       isLive: anyLive,
       isBlank: false,
@@ -173,7 +129,7 @@ function createLiveActions(set: SetState, get: GetState) {
     refreshConnectedMonitors: async () => {
       try {
         const [all, current] = await Promise.all([availableMonitors(), currentWindow().currentMonitor()]);
-        const patch: Partial<AppState> = { connectedMonitors: connectedMonitorsFrom(all, current) };
+        const patch: Partial<LiveView> = { connectedMonitors: connectedMonitorsFrom(all, current) };
         if (current) patch.currentMonitorSize = logicalSize(current);
         set(patch);
       } catch {
@@ -209,13 +165,10 @@ function createLiveActions(set: SetState, get: GetState) {
   };
 }
 
-export const createLiveSlice: SliceCreator<LiveSlice> = (set, get) => ({
+export const createLiveSlice: SliceCreator<LiveSlice, LiveView> = (set, get) => ({
   isLive: false,
   isBlank: false,
   transitionType: 'rise',
-  liveContentMode: 'song',
-  liveMediaFileId: null,
-  liveMediaPageIndex: 0,
   liveSessionStartTime: null,
   fontAutoScale: true,
   outputPresets: [DEFAULT_OUTPUT_PRESET],

@@ -1,22 +1,21 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock } from '../core/bridgeMock';
-import { useAppStore } from '../core/store';
+import { useLiveMenuBridge } from '../app/liveMenu';
+import { useAppStore } from '../app/store';
 import { resetSlideStepGateForTests } from '../library/libraryActions';
 import type { Song } from '../library/types';
-import { useLiveMenuBridge } from './liveMenu';
-import { NumberJumpIndicator } from './NumberJumpIndicator';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock } from '../platform/bridgeMock';
 import { handleNumberKey, numberJumpStore } from './numberJump';
+import { NumberJumpIndicator } from './NumberJumpIndicator';
 import { requestStopLive } from './stopLive';
 import { StopLiveConfirmHost } from './StopLiveConfirm';
-import { useGlobalShortcuts } from './useGlobalShortcuts';
 import { makeScene as scene } from './testing/scenes';
+import { useGlobalShortcuts } from './useGlobalShortcuts';
 
 const initial = useAppStore.getState();
 const state = () => useAppStore.getState();
-
 
 const song = {
   id: 's1',

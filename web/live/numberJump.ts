@@ -2,10 +2,9 @@
 // window) followed by Enter jump to a slide, verse or page by its number.
 import { createStore } from 'zustand/vanilla';
 
-import type { AppState } from '../core/storeTypes';
-import { useAppStore } from '../core/store';
 import { chunkSongSlides } from '../library/slideUnits';
-import type { NumberJumpKind } from './liveSlice';
+import { holdConfirmKeysWhile } from '../platform/listKeyboardNav';
+import { useLiveStore, type LiveView, type NumberJumpKind } from './liveStore';
 
 export interface NumberJumpState {
   digits: string;
@@ -13,6 +12,9 @@ export interface NumberJumpState {
 }
 
 export const numberJumpStore = createStore<NumberJumpState>()(() => ({ digits: '', missed: null }));
+
+// While typed digits are pending, Enter, Backspace and Escape belong to the number jump, not to a list.
+holdConfirmKeysWhile(() => numberJumpStore.getState().digits !== '');
 
 export const MISS_SHOW_MS = 1500;
 export const MAX_DIGITS = 4;
@@ -33,14 +35,14 @@ export function clearNumberJump(): void {
   if (numberJumpStore.getState().digits !== '') setDigits('');
 }
 
-function selectedItem(state: AppState) {
+function selectedItem(state: LiveView) {
   const id = state.selectedSongId;
   if (id === null) return null;
   if (state.ephemeralSong && state.ephemeralSong.id === id) return state.ephemeralSong;
   return state.songs.find((s) => s.id === id) ?? null;
 }
 
-export function currentNavSection(state: AppState): NumberJumpKind | null {
+export function currentNavSection(state: LiveView): NumberJumpKind | null {
   if (state.contentColumnMode === 'media' && state.selectedMediaFileId !== null) return 'media';
   const item = selectedItem(state);
   if (!item) return null;
@@ -64,7 +66,7 @@ export function chorusAfter<T extends { slideType?: string; vIndex: number }>(un
 }
 
 function jumpTo(n: number, section: NumberJumpKind): boolean {
-  const state = useAppStore.getState();
+  const state = useLiveStore.getState();
   if (section === 'media') {
     const file = state.mediaFiles.find((f) => f.id === state.selectedMediaFileId);
     if (!file) return false;
@@ -102,7 +104,7 @@ function showMiss(n: number) {
 
 /** Feeds one key to the number jump; true when the key was used. */
 export function handleNumberKey(key: string): boolean {
-  const state = useAppStore.getState();
+  const state = useLiveStore.getState();
   const section = currentNavSection(state);
   const { digits } = numberJumpStore.getState();
   if (section === null || !state.numberJump[section]) {
@@ -135,7 +137,7 @@ export function handleNumberKey(key: string): boolean {
 
 /** Font keys act on the active scene only. */
 export function applyPresetFontKey(key: string): void {
-  const state = useAppStore.getState();
+  const state = useLiveStore.getState();
   const active = state.outputPresets.find((p) => p.id === state.activePresetId);
   if (!active) return;
   if (key === 'font:+') state.bumpPresetFontSize(active.id, 4);
@@ -145,7 +147,7 @@ export function applyPresetFontKey(key: string): void {
 
 /** The n-th verse-type unit ("1" to "9") or the next chorus ("0") of the selected item. */
 export function selectByDigit(key: string): void {
-  const state = useAppStore.getState();
+  const state = useLiveStore.getState();
   const item = selectedItem(state);
   if (!item) return;
   const units = chunkSongSlides(item, state.slideChunkSize);

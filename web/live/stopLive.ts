@@ -1,5 +1,5 @@
 // Asking to stop live output and stopping it.
-import { useAppStore } from '../core/store';
+import { useLiveStore } from './liveStore';
 
 export const ASK_STOP_LIVE_EVENT = 'ask-stop-live';
 
@@ -16,7 +16,7 @@ export function requestStopLive(presetId?: string): void {
 
 /** Stops that scene when it is live; with no id, or the id of no scene, stops every scene. */
 export function stopLiveForPreset(presetId?: string): void {
-  const state = useAppStore.getState();
+  const state = useLiveStore.getState();
   const scene = presetId === undefined ? undefined : state.outputPresets.find((p) => p.id === presetId);
   if (!scene) {
     state.exitLive();

@@ -1,16 +1,15 @@
 // The operator window's presentation keys: next and previous slide, go live,
 // stop with confirmation, direct jumps, screen modes for every scene, the
 // active scene's font, the interface zoom and the library search.
-import { useAppStore } from '../core/store';
+import { FOCUS_LIBRARY_SEARCH_EVENT } from '../library/search';
+import { useLiveStore } from './liveStore';
 import { applyPresetFontKey, handleNumberKey, selectByDigit } from './numberJump';
 import { useSingleOwner } from './singleOwner';
 import { requestStopLive } from './stopLive';
 
-export const FOCUS_LIBRARY_SEARCH_EVENT = 'focus-library-search';
-
 /** Switches the sidebar to the songs and asks the library panel to focus its search box. */
 export function focusLibrarySearch(): void {
-  const state = useAppStore.getState();
+  const state = useLiveStore.getState();
   if (state.activeSection !== 'songs') state.setActiveSection('songs');
   requestAnimationFrame(() => window.dispatchEvent(new Event(FOCUS_LIBRARY_SEARCH_EVENT)));
 }
@@ -36,7 +35,7 @@ const insideKeyNavList = (target: EventTarget | null) =>
 /** One key-down in the operator window. */
 export function handleGlobalKey(event: KeyboardEvent): void {
   const command = event.ctrlKey || event.metaKey;
-  const state = useAppStore.getState();
+  const state = useLiveStore.getState();
   if (command && !event.shiftKey && !event.altKey && (event.key === 's' || event.key === 'S' || event.code === 'KeyS')) {
     event.preventDefault();
     focusLibrarySearch();
@@ -73,7 +72,7 @@ export function handleGlobalKey(event: KeyboardEvent): void {
     case ' ':
       event.preventDefault();
       state.nextSlide();
-      useAppStore.getState().startLive();
+      useLiveStore.getState().startLive();
       return;
     case 'Backspace':
     case 'ArrowUp':

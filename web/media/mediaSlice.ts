@@ -1,7 +1,7 @@
 // The media slice: the media library's files and folders, the selection in
 // the content column and the page images made for them.
-import { showSnack } from '../core/notices';
-import type { SliceCreator } from '../core/storeTypes';
+import { showSnack } from '../platform/notices';
+import type { SliceCreator } from '../platform/storeHost';
 import { stripInlineVideos } from './inlineVideos';
 import type { MediaFile, MediaFolder, RenderingProgress } from './mediaTypes';
 

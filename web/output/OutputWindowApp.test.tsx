@@ -1,15 +1,14 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock, type BridgeMock } from '../core/bridgeMock';
-import type { Template } from '../rendering/templateModel';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock, type BridgeMock } from '../platform/bridgeMock';
+import { isVideoUrl, type Template } from '../rendering/templateModel';
 import type { LiveContentPayload } from './liveContent';
 import { gpuStyleAllowed } from './motion';
 import {
   acceptLiveContent,
   INITIAL_PAYLOAD,
-  isVideoUrl,
   OutputCanvas,
   OutputWindowApp,
   outputKeyFor,

@@ -4,9 +4,9 @@
 import { AnimatePresence, motion } from 'framer-motion';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 
-import { currentLabel, emit, emitTo, invoke, listen } from '../core/bridge';
-import { currentWindow, WINDOW_BLUR, WINDOW_RESIZED } from '../core/windows';
 import { normalizeTransition, TRANSITION_VARIANTS } from '../live/transitions';
+import { currentLabel, emit, emitTo, invoke, listen } from '../platform/bridge';
+import { currentWindow, WINDOW_BLUR, WINDOW_RESIZED } from '../platform/windows';
 import {
   activeBackground,
   backgroundFill,
@@ -29,7 +29,7 @@ import {
   TextLayerView,
   useFitting,
 } from '../rendering/TemplateCanvas';
-import type { Template, TemplateLayer } from '../rendering/templateModel';
+import { isVideoUrl, type Template, type TemplateLayer } from '../rendering/templateModel';
 import { PlainVideo, VideoLayerView } from '../rendering/videos';
 import type { LiveContentPayload, OutputKeyMessage } from './liveContent';
 import { FRAME_DRIVEN_MOTION, GPU_LAYER_STYLE, gpuStyleAllowed } from './motion';
@@ -138,9 +138,6 @@ export function sendKeyToMain(key: string, presetId?: string): void {
   const message: OutputKeyMessage = presetId === undefined ? { key } : { key, presetId };
   emitTo('main', 'output-key', message).catch(() => undefined);
 }
-
-const VIDEO_URL = /\.(mp4|webm|mov|avi|mkv)(\?.*)?$/i;
-export const isVideoUrl = (url: string) => VIDEO_URL.test(url);
 
 function replaceAddress(search: string) {
   try {

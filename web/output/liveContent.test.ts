@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useAppStore, type AppState } from '../core/store';
+import { useAppStore, type AppState } from '../app/store';
 import type { Song } from '../library/types';
-import type { OutputPreset } from '../live/outputPreset';
 import { numberJumpStore } from '../live/numberJump';
+import type { OutputPreset } from '../live/outputPreset';
 import { DEFAULT_TEMPLATE } from '../rendering/templateModel';
 import {
   acceptOutputKey,

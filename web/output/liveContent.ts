@@ -1,10 +1,6 @@
 // The live-content feed: the one message ("live-content") the operator window
 // sends each output window, and the way back (keys pressed in an output
 // window, the native close request).
-import { emitTo, listen } from '../core/bridge';
-import { useAppStore } from '../core/store';
-import type { AppState } from '../core/storeTypes';
-import { currentWindow } from '../core/windows';
 import { chunkSongSlides } from '../library/slideUnits';
 import type { LiturgySlide } from '../library/types';
 import { applyPresetFontKey, handleNumberKey, selectByDigit } from '../live/numberJump';
@@ -12,8 +8,12 @@ import { presetCanvasSize, type OutputPreset, type ScreenMode } from '../live/ou
 import { useSingleOwner } from '../live/singleOwner';
 import { requestStopLive } from '../live/stopLive';
 import { presetTransition, type TransitionType } from '../live/transitions';
+import { emitTo, listen } from '../platform/bridge';
+import { currentWindow } from '../platform/windows';
 import type { Template } from '../rendering/templateModel';
+import { useOutputStore, type OutputView } from './outputStore';
 import { handleOutputCloseRequest } from './outputWindows';
+import { forgetAllSentTemplates, forgetSentTemplate, sentTemplateIs, setSentTemplate } from './sentTemplates';
 import type { DrawStroke } from './stageToolsSlice';
 
 export interface LiturgyContents {
@@ -96,15 +96,8 @@ export function formatTimerLabel(seconds: number): string {
   return h > 0 ? `${h}:${two(m)}:${two(s)}` : `${two(m)}:${two(s)}`;
 }
 
-// Scene id → the template object last sent to that scene.
-const lastTemplate = new Map<string, Template | null>();
-
-export function forgetLastTemplate(sceneId: string): void {
-  lastTemplate.delete(sceneId);
-}
-
 export function resetLiveContentForTests(): void {
-  lastTemplate.clear();
+  forgetAllSentTemplates();
   keyListenerInstalled = false;
   for (const stop of keyListenerStops) stop();
   keyListenerStops = [];
@@ -131,7 +124,7 @@ function liturgyContentsOf(liturgy: LiturgySlide | undefined): LiturgyContents |
   };
 }
 
-function mediaOverlayOf(state: AppState, media: boolean, coverMissingPage: boolean): MediaOverlay | undefined {
+function mediaOverlayOf(state: OutputView, media: boolean, coverMissingPage: boolean): MediaOverlay | undefined {
   if (!media) return state.liveSlide?.background ? { type: 'image', url: state.liveSlide.background } : undefined;
   if (!state.liveMediaFileId) return undefined;
   const file = state.mediaFiles.find((f) => f.id === state.liveMediaFileId);
@@ -145,7 +138,7 @@ function mediaOverlayOf(state: AppState, media: boolean, coverMissingPage: boole
   return { type: 'video', url: file.url ?? '', label: file.name };
 }
 
-export function sharedLiveValues(state: AppState, coverMissingPage = true): SharedLiveValues {
+export function sharedLiveValues(state: OutputView, coverMissingPage = true): SharedLiveValues {
   const media = state.liveContentMode === 'media';
   const live = state.liveSlide;
   let nextContent = '';
@@ -203,7 +196,7 @@ export function overlaysForMode(overlays: LiveOverlays, mode: ScreenMode): LiveO
 
 /** Builds one scene's payload, keys in their fixed order. `templateSame` decides whether the template goes. */
 export function buildPayload(
-  state: AppState,
+  state: OutputView,
   scene: OutputPreset,
   shared: SharedLiveValues,
   template: Template | null,
@@ -259,14 +252,14 @@ export function buildPayload(
   return ordered as unknown as LiveContentPayload;
 }
 
-const templateOf = (state: AppState, scene: OutputPreset): Template | null =>
+const templateOf = (state: OutputView, scene: OutputPreset): Template | null =>
   state.templates.find((t) => t.id === scene.templateId) ?? null;
 
 /** Sends one scene its payload; the template goes only when it is not the one last sent there. */
-export async function sendLiveContentFor(state: AppState, scene: OutputPreset, shared: SharedLiveValues): Promise<void> {
+export async function sendLiveContentFor(state: OutputView, scene: OutputPreset, shared: SharedLiveValues): Promise<void> {
   const template = templateOf(state, scene);
-  const same = lastTemplate.has(scene.id) && lastTemplate.get(scene.id) === template;
-  lastTemplate.set(scene.id, template);
+  const same = sentTemplateIs(scene.id, template);
+  setSentTemplate(scene.id, template);
   const payload = buildPayload(state, scene, shared, template, same);
   try {
     await emitTo(`output-${scene.id}`, LIVE_CONTENT_EVENT, payload);
@@ -278,7 +271,7 @@ export async function sendLiveContentFor(state: AppState, scene: OutputPreset, s
 const hasWindowTarget = (p: OutputPreset) => p.screenTarget !== 'none' && p.screenTarget !== 'remote-screen';
 
 /** One send to every live scene with a window. */
-export function broadcastLiveContent(state: AppState = useAppStore.getState()): void {
+export function broadcastLiveContent(state: OutputView = useOutputStore.getState()): void {
   const targets = state.outputPresets.filter((p) => p.isLive && hasWindowTarget(p));
   if (targets.length === 0) return;
   const shared = sharedLiveValues(state);
@@ -290,8 +283,8 @@ export function answerOutputReady(message: unknown, source: string): void {
   const presetId = (message as OutputWindowReadyMessage | null)?.presetId;
   if (typeof presetId !== 'string') return;
   if (source !== `output-${presetId}`) return;
-  lastTemplate.delete(presetId);
-  const state = useAppStore.getState();
+  forgetSentTemplate(presetId);
+  const state = useOutputStore.getState();
   const scene = state.outputPresets.find((p) => p.id === presetId);
   if (!scene?.isLive) return;
   void sendLiveContentFor(state, scene, sharedLiveValues(state, false));
@@ -325,19 +318,19 @@ const BROADCAST_KEYS = [
   'drawVisible',
   'selectedLiturgySlideIndex',
   'selectedLiturgySlides',
-] as const satisfies readonly (keyof AppState)[];
+] as const satisfies readonly (keyof OutputView)[];
 
 /** True when one of the values the outputs depend on changed between two states. */
-export function feedChanged(a: AppState, b: AppState): boolean {
+export function feedChanged(a: OutputView, b: OutputView): boolean {
   return BROADCAST_KEYS.some((key) => a[key] !== b[key]);
 }
 
 /** The feed: one send per change of what the outputs show. One owner at a time sends. */
 export function useLiveContentBroadcast(): void {
   useSingleOwner('live-content-broadcast', () => {
-    const remote = useAppStore.getState() as unknown as { startRemoteScreenFeed?: () => void };
+    const remote = useOutputStore.getState() as unknown as { startRemoteScreenFeed?: () => void };
     remote.startRemoteScreenFeed?.();
-    const unsubscribe = useAppStore.subscribe((state, previous) => {
+    const unsubscribe = useOutputStore.subscribe((state, previous) => {
       if (feedChanged(state, previous)) broadcastLiveContent(state);
     });
     const stopReady = listen(OUTPUT_READY_EVENT, ({ payload, source }) => answerOutputReady(payload, source));
@@ -348,14 +341,14 @@ export function useLiveContentBroadcast(): void {
   });
 }
 
-function selectedUnits(state: AppState) {
+function selectedUnits(state: OutputView) {
   const song = state.getSelectedSong();
   return song ? chunkSongSlides(song, state.slideChunkSize) : null;
 }
 
 /** One key pressed in an output window, as the operator window handles it. */
 export function handleOutputKey(message: OutputKeyMessage): void {
-  const state = useAppStore.getState();
+  const state = useOutputStore.getState();
   const { key, presetId } = message;
   if (key === 'Escape') {
     void currentWindow()

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { useAppStore, type AppState } from '../core/store';
+import { useAppStore, type AppState } from '../app/store';
 import type { ConnectedMonitor, OutputPreset } from '../live/outputPreset';
 import {
   handleOutputCloseRequest,
@@ -9,6 +9,7 @@ import {
   outputWindowMode,
   outputWindowQuery,
   resetOutputWindowsForTests,
+  TEARDOWN_WAIT_MS,
 } from './outputWindows';
 import { createFakeWindows, type FakeWindows } from './testing/fakeWindows';
 
@@ -278,7 +279,7 @@ describe('park, resume and retarget', () => {
 });
 
 describe('closing', () => {
-  test('removing a live scene tears its window down 250 ms after "output-teardown"', async () => {
+  test('removing a live scene tears its window down the teardown wait after "output-teardown"', async () => {
     setScenes([scene('a', 'current-screen'), scene('b', 'none')]);
     const state = () => useAppStore.getState();
     state().togglePresetLive('a');
@@ -287,7 +288,7 @@ describe('closing', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(eventsTo('output-a')).toEqual(['output-teardown']);
     expect(fake.windows.has('output-a')).toBe(true);
-    await vi.advanceTimersByTimeAsync(249);
+    await vi.advanceTimersByTimeAsync(TEARDOWN_WAIT_MS - 1);
     expect(fake.windows.has('output-a')).toBe(true);
     await vi.advanceTimersByTimeAsync(1);
     expect(fake.windows.has('output-a')).toBe(false);

@@ -2,13 +2,13 @@
 // live scene with a local target, opened when the scene goes live, parked
 // (hidden, 64 × 64, page blank but alive) when it stops, resumed or turned to
 // a new target without a new window, and torn down when the scene is removed.
-import { emitTo, invoke, listen } from '../core/bridge';
-import { showSnack } from '../core/notices';
-import { useAppStore } from '../core/store';
-import { AppWindow, createWindow, windowByLabel, WINDOW_DESTROYED, type WindowOptions } from '../core/windows';
 import type { ConnectedMonitor, OutputPreset } from '../live/outputPreset';
 import { useSingleOwner } from '../live/singleOwner';
-import { forgetLastTemplate } from './liveContent';
+import { emitTo, invoke, listen } from '../platform/bridge';
+import { showSnack } from '../platform/notices';
+import { AppWindow, createWindow, windowByLabel, WINDOW_DESTROYED, type WindowOptions } from '../platform/windows';
+import { useOutputStore } from './outputStore';
+import { forgetSentTemplate } from './sentTemplates';
 
 export const OUTPUT_LABEL_PREFIX = 'output-';
 export const PARKED_SIZE = 64;
@@ -115,10 +115,10 @@ function watchDestroyed(sceneId: string, label: string) {
     openSet.delete(sceneId);
     parkedSet.delete(sceneId);
     modeMap.delete(sceneId);
-    forgetLastTemplate(sceneId);
+    forgetSentTemplate(sceneId);
     if (wasBusy) return;
-    const scene = useAppStore.getState().outputPresets.find((p) => p.id === sceneId);
-    if (scene?.isLive) useAppStore.getState().togglePresetLive(sceneId);
+    const scene = useOutputStore.getState().outputPresets.find((p) => p.id === sceneId);
+    if (scene?.isLive) useOutputStore.getState().togglePresetLive(sceneId);
   });
   destroyWatch.set(sceneId, stop);
 }
@@ -140,7 +140,7 @@ export async function openOutputWindow(scene: OutputPreset, monitors: readonly C
     if (win && modeMap.get(id) === mode) {
       parkedSet.delete(id);
       openSet.add(id);
-      forgetLastTemplate(id);
+      forgetSentTemplate(id);
       await setMemoryLow(label, false);
       if (mode === 'window') {
         const size = savedSize.get(id) ?? { width: FLOATING_WIDTH, height: FLOATING_HEIGHT };
@@ -158,7 +158,7 @@ export async function openOutputWindow(scene: OutputPreset, monitors: readonly C
       parkedSet.delete(id);
       openSet.add(id);
       modeMap.set(id, mode);
-      forgetLastTemplate(id);
+      forgetSentTemplate(id);
       savedSize.delete(id);
       await setMemoryLow(label, false);
       await sendTo(label, 'output-retarget', outputWindowQuery(id, mode));
@@ -223,8 +223,8 @@ export async function openOutputWindow(scene: OutputPreset, monitors: readonly C
     modeMap.delete(id);
     destroyWatch.get(id)?.();
     destroyWatch.delete(id);
-    const current = useAppStore.getState().outputPresets.find((p) => p.id === id);
-    if (current?.isLive) useAppStore.getState().togglePresetLive(id);
+    const current = useOutputStore.getState().outputPresets.find((p) => p.id === id);
+    if (current?.isLive) useOutputStore.getState().togglePresetLive(id);
     showSnack(OUTPUT_OPEN_FAILED_TEXT, 'error');
   }
 }
@@ -309,8 +309,8 @@ export async function closePresetWindow(sceneId: string): Promise<void> {
 export function handleOutputCloseRequest(label: string): void {
   if (typeof label !== 'string') return;
   const id = label.startsWith(OUTPUT_LABEL_PREFIX) ? label.slice(OUTPUT_LABEL_PREFIX.length) : label;
-  const scene = useAppStore.getState().outputPresets.find((p) => p.id === id);
-  if (scene?.isLive) useAppStore.getState().togglePresetLive(id);
+  const scene = useOutputStore.getState().outputPresets.find((p) => p.id === id);
+  if (scene?.isLive) useOutputStore.getState().togglePresetLive(id);
   else if (scene) void parkOutputWindow(id);
   else void closePresetWindow(id);
 }
@@ -334,8 +334,8 @@ export function syncOutputWindows(presets: readonly OutputPreset[], monitors: re
 
 /** Starts following the scene list; scenes already live now get no window until they start again. */
 export function installOutputWindowSync(): () => void {
-  previousPresets = useAppStore.getState().outputPresets;
-  return useAppStore.subscribe((state, previous) => {
+  previousPresets = useOutputStore.getState().outputPresets;
+  return useOutputStore.subscribe((state, previous) => {
     if (state.outputPresets !== previous.outputPresets) syncOutputWindows(state.outputPresets, state.connectedMonitors);
   });
 }

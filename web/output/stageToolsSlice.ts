@@ -1,6 +1,6 @@
 // The stage-tools slice: the timer, instruction and drawing overlays shown on
 // the outputs. None of it is saved; every start begins with these defaults.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../platform/storeHost';
 
 export type ToolOverlay = 'timer' | 'instruction' | 'draw';
 export type TimerMode = 'up' | 'down';

@@ -4,9 +4,9 @@ import { PNG } from 'pngjs';
 import QRCode from 'qrcode';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock, type BridgeMock, type MockHandler } from '../core/bridgeMock';
-import { useAppStore } from '../core/store';
+import { useAppStore } from '../app/store';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock, type BridgeMock, type MockHandler } from '../platform/bridgeMock';
 import { RemoteControlDialog } from './RemoteControlDialog';
 
 const initial = useAppStore.getState();

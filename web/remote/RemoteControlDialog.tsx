@@ -5,8 +5,8 @@ import { KeyRound, RefreshCw, Smartphone, Wifi, WifiOff, X } from 'lucide-react'
 import QRCode from 'qrcode';
 import { useEffect, useRef, useState } from 'react';
 
-import { invoke } from '../core/bridge';
-import { useAppStore } from '../core/store';
+import { invoke } from '../platform/bridge';
+import { useRemoteStore } from './remoteStore';
 
 export const REMOTE_PORT = 7878;
 
@@ -22,9 +22,9 @@ const devices = (n: number) => (n === 1 ? 'جهاز' : 'أجهزة');
 const connectedDevices = (n: number) => (n === 1 ? 'جهاز متصل' : 'أجهزة متصلة');
 
 function RemoteControlBody({ onClose }: { onClose: () => void }) {
-  const remoteEnabled = useAppStore((s) => s.remoteEnabled);
-  const count = useAppStore((s) => s.remoteConnectedCount);
-  const setRemoteEnabled = useAppStore((s) => s.setRemoteEnabled);
+  const remoteEnabled = useRemoteStore((s) => s.remoteEnabled);
+  const count = useRemoteStore((s) => s.remoteConnectedCount);
+  const setRemoteEnabled = useRemoteStore((s) => s.setRemoteEnabled);
   const [qr, setQr] = useState('');
   const [address, setAddress] = useState('...');
   const [error, setError] = useState('');

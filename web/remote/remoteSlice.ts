@@ -1,5 +1,5 @@
 // The remote slice: the phone-remote switch and the number of connected phones.
-import type { SliceCreator } from '../core/storeTypes';
+import type { SliceCreator } from '../platform/storeHost';
 
 export interface RemoteSlice {
   remoteEnabled: boolean;

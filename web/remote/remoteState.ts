@@ -1,10 +1,9 @@
 // The texts the operator window pushes to the phones, and the phone commands
 // it carries out. Phones learn what a command did only from the next push.
-import { invoke } from '../core/bridge';
-import type { AppState } from '../core/storeTypes';
-import { useAppStore } from '../core/store';
-import type { ScreenMode } from '../live/outputPreset';
 import type { BibleBook, Song } from '../library/types';
+import type { ScreenMode } from '../live/outputPreset';
+import { invoke } from '../platform/bridge';
+import { useRemoteStore, type RemoteView } from './remoteStore';
 
 /** The nine followed values of a "delta" text, in their wire order. */
 export interface RemoteDelta {
@@ -23,15 +22,15 @@ const SCREEN_MODES: readonly string[] = ['current', 'default', 'black'];
 /** A bump larger than this either way is no tap on a phone's font button. */
 const MAX_FONT_BUMP = 300;
 
-function activePreset(state: AppState) {
+function activePreset(state: RemoteView) {
   return state.outputPresets.find((p) => p.id === state.activePresetId);
 }
 
-export function activeScreenMode(state: AppState): string {
+export function activeScreenMode(state: RemoteView): string {
   return activePreset(state)?.screenMode || 'current';
 }
 
-export function activeFontAuto(state: AppState): boolean {
+export function activeFontAuto(state: RemoteView): boolean {
   return activePreset(state)?.fontAutoScale ?? state.fontAutoScale;
 }
 
@@ -55,7 +54,7 @@ function bookEntry(book: BibleBook) {
   };
 }
 
-export function initialMessage(state: AppState): string {
+export function initialMessage(state: RemoteView): string {
   return JSON.stringify({
     type: 'initial',
     songs: state.songs.map(songEntry),
@@ -92,7 +91,7 @@ function verseOfSlide(slideId: string, bookName: string, chapter: number): numbe
   return m ? Number(m[1]) : null;
 }
 
-function chapterVerses(state: AppState, bookName: string, chapter: number) {
+function chapterVerses(state: RemoteView, bookName: string, chapter: number) {
   const book = state.bibleBooks.find((b) => b.name === bookName || b.id === bookName);
   return book?.chapters.find((c) => c.chapter === chapter)?.verses ?? null;
 }
@@ -102,7 +101,7 @@ function chapterVerses(state: AppState, bookName: string, chapter: number) {
  * slide. Phones count verses, while a chapter cut into word groups has more
  * slides than verses, so the slide's own verse number links the two.
  */
-export function selectedVersePosition(state: AppState): number {
+export function selectedVersePosition(state: RemoteView): number {
   const view = state.bibleViewVerses;
   const slide = state.ephemeralSong?.slides[state.selectedSlideIndex];
   if (!view || state.selectedSlideIndex < 0 || !slide) return -1;
@@ -113,19 +112,19 @@ export function selectedVersePosition(state: AppState): number {
 }
 
 /** The first slide of the open Bible chapter that shows the given verse. */
-function slideOfVerse(state: AppState, bookName: string, chapter: number, verse: number): number {
+function slideOfVerse(state: RemoteView, bookName: string, chapter: number, verse: number): number {
   const slides = state.ephemeralSong?.slides ?? [];
   return slides.findIndex((s) => verseOfSlide(s.id, bookName, chapter) === verse);
 }
 
-export function isBibleContent(state: AppState): boolean {
+export function isBibleContent(state: RemoteView): boolean {
   return (
     state.contentColumnMode === 'bible' ||
     (state.bibleViewVerses !== null && (state.selectedSongId ?? '').startsWith('bible-'))
   );
 }
 
-export function currentDelta(state: AppState): RemoteDelta {
+export function currentDelta(state: RemoteView): RemoteDelta {
   const bible = isBibleContent(state);
   const view = state.bibleViewVerses;
   return {
@@ -150,7 +149,7 @@ async function push(payload: string): Promise<void> {
 }
 
 export async function pushRemoteFullState(): Promise<void> {
-  const state = useAppStore.getState();
+  const state = useRemoteStore.getState();
   if (!state.remoteEnabled) return;
   await push(initialMessage(state));
 }
@@ -175,19 +174,19 @@ function openBibleChapter(rec: CommandRecord): boolean {
   const bookName = rec.bookName;
   const chapter = rec.chapter;
   if (typeof bookName !== 'string' || typeof chapter !== 'number') return false;
-  const verses = chapterVerses(useAppStore.getState(), bookName, chapter);
+  const verses = chapterVerses(useRemoteStore.getState(), bookName, chapter);
   if (!verses) return false;
-  useAppStore.getState().setBibleView(bookName, chapter, verses);
-  useAppStore.getState().generateBibleSong(bookName, chapter, verses);
+  useRemoteStore.getState().setBibleView(bookName, chapter, verses);
+  useRemoteStore.getState().generateBibleSong(bookName, chapter, verses);
   return true;
 }
 
 /** Carries out one phone command on the store. */
 export function runRemoteCommand(payload: unknown): void {
-  if (!useAppStore.getState().remoteEnabled) return;
+  if (!useRemoteStore.getState().remoteEnabled) return;
   const rec = commandRecord(payload);
   if (!rec) return;
-  const s = () => useAppStore.getState();
+  const s = () => useRemoteStore.getState();
   switch (rec.cmd) {
     case 'screen-mode':
       if (typeof rec.mode === 'string' && SCREEN_MODES.includes(rec.mode)) s().setAllPresetsScreenMode(rec.mode as ScreenMode);
@@ -209,7 +208,7 @@ export function runRemoteCommand(payload: unknown): void {
       return;
     case 'select-slide':
       if (s().selectedSongId !== rec.songId) s().selectSong(rec.songId as string);
-      if (s().contentColumnMode !== 'song') useAppStore.setState({ contentColumnMode: 'song' });
+      if (s().contentColumnMode !== 'song') useRemoteStore.setState({ contentColumnMode: 'song' });
       s().selectSlideIndex(rec.originalIndex as number);
       return;
     case 'bible-chapter':
@@ -238,6 +237,6 @@ export function runRemoteCommand(payload: unknown): void {
 /** Keeps the native count of phones and brings every phone up to date. */
 export function takeConnectedCount(payload: unknown): void {
   const n = typeof payload === 'number' && Number.isFinite(payload) ? payload : 0;
-  useAppStore.getState().setRemoteConnectedCount(Math.max(n, 0));
-  if (n > 0 && useAppStore.getState().remoteEnabled) void pushRemoteFullState();
+  useRemoteStore.getState().setRemoteConnectedCount(Math.max(n, 0));
+  if (n > 0 && useRemoteStore.getState().remoteEnabled) void pushRemoteFullState();
 }

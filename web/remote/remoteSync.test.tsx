@@ -1,12 +1,12 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock, type BridgeMock } from '../core/bridgeMock';
-import { useAppStore, type AppState } from '../core/store';
+import { useAppStore, type AppState } from '../app/store';
 import type { BibleBook, Song } from '../library/types';
-import { useRemoteSync } from './useRemoteSync';
 import { makeScene as scene } from '../live/testing/scenes';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock, type BridgeMock } from '../platform/bridgeMock';
+import { useRemoteSync } from './useRemoteSync';
 
 const initial = useAppStore.getState();
 const state = () => useAppStore.getState();

@@ -2,8 +2,7 @@
 // Mounted once by the operator window's root.
 import { useEffect, useRef } from 'react';
 
-import { listen } from '../core/bridge';
-import { useAppStore } from '../core/store';
+import { listen } from '../platform/bridge';
 import {
   activeFontAuto,
   activeScreenMode,
@@ -13,6 +12,7 @@ import {
   runRemoteCommand,
   takeConnectedCount,
 } from './remoteState';
+import { useRemoteStore } from './remoteStore';
 
 // No song id is remembered before the first pass: differs from every id and null.
 const NOTHING_YET = Symbol('nothing yet');
@@ -31,19 +31,19 @@ interface Remembered {
 }
 
 export function useRemoteSync(): void {
-  const songs = useAppStore((s) => s.songs);
-  const bibleBooks = useAppStore((s) => s.bibleBooks);
-  const selectedSongId = useAppStore((s) => s.selectedSongId);
-  const selectedSlideIndex = useAppStore((s) => s.selectedSlideIndex);
-  const isLive = useAppStore((s) => s.isLive);
-  const remoteEnabled = useAppStore((s) => s.remoteEnabled);
-  const contentColumnMode = useAppStore((s) => s.contentColumnMode);
-  const bibleViewVerses = useAppStore((s) => s.bibleViewVerses);
-  const outputPresets = useAppStore((s) => s.outputPresets);
-  const activePresetId = useAppStore((s) => s.activePresetId);
-  const fontAutoScale = useAppStore((s) => s.fontAutoScale);
-  const screenMode = useAppStore(activeScreenMode);
-  const fontAuto = useAppStore(activeFontAuto);
+  const songs = useRemoteStore((s) => s.songs);
+  const bibleBooks = useRemoteStore((s) => s.bibleBooks);
+  const selectedSongId = useRemoteStore((s) => s.selectedSongId);
+  const selectedSlideIndex = useRemoteStore((s) => s.selectedSlideIndex);
+  const isLive = useRemoteStore((s) => s.isLive);
+  const remoteEnabled = useRemoteStore((s) => s.remoteEnabled);
+  const contentColumnMode = useRemoteStore((s) => s.contentColumnMode);
+  const bibleViewVerses = useRemoteStore((s) => s.bibleViewVerses);
+  const outputPresets = useRemoteStore((s) => s.outputPresets);
+  const activePresetId = useRemoteStore((s) => s.activePresetId);
+  const fontAutoScale = useRemoteStore((s) => s.fontAutoScale);
+  const screenMode = useRemoteStore(activeScreenMode);
+  const fontAuto = useRemoteStore(activeFontAuto);
 
   const last = useRef<Remembered>({
     songCount: 0,
@@ -68,7 +68,7 @@ export function useRemoteSync(): void {
       void pushRemoteFullState();
       return;
     }
-    const d = currentDelta(useAppStore.getState());
+    const d = currentDelta(useRemoteStore.getState());
     const changed =
       d.songId !== r.songId ||
       d.slideIdx !== r.slideIdx ||

@@ -19,7 +19,7 @@ const LATIN_RANGE =
 const COPTIC_RANGE =
   'U+0300-0302, U+0304-0305, U+0307-0308, U+0311, U+0323, U+033F, U+035E, U+0361, U+0374-0375, U+03E2-03EF, U+1DCD, U+2010, U+2053, U+2056, U+2058-2059, U+25CC, U+2C80-2CFF, U+2E17, U+2E33-2E34, U+FE24-FE26, U+102E0-102FB';
 
-interface FaceSpec {
+interface ShippedFace {
   family: string;
   url: string;
   weight: string;
@@ -27,7 +27,7 @@ interface FaceSpec {
 }
 
 /** Tajawal regular serves weights 100–500 and bold 600–1000; Coptic has one weight. */
-export const SHIPPED_FACES: readonly FaceSpec[] = [
+export const SHIPPED_FACES: readonly ShippedFace[] = [
   { family: 'Tajawal', url: tajawalArabic400, weight: '100 500', unicodeRange: ARABIC_RANGE },
   { family: 'Tajawal', url: tajawalLatin400, weight: '100 500', unicodeRange: LATIN_RANGE },
   { family: 'Tajawal', url: tajawalArabic700, weight: '600 1000', unicodeRange: ARABIC_RANGE },
@@ -47,11 +47,11 @@ let installed = false;
 export function installShippedFonts(): void {
   if (installed || typeof document === 'undefined' || typeof FontFace === 'undefined' || !document.fonts) return;
   installed = true;
-  for (const spec of SHIPPED_FACES) {
-    const face = new FontFace(spec.family, `url("${spec.url}") format("woff2")`, {
+  for (const shipped of SHIPPED_FACES) {
+    const face = new FontFace(shipped.family, `url("${shipped.url}") format("woff2")`, {
       style: 'normal',
-      weight: spec.weight,
-      unicodeRange: spec.unicodeRange,
+      weight: shipped.weight,
+      unicodeRange: shipped.unicodeRange,
       display: 'swap',
     });
     document.fonts.add(face);

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
-import { setBridgeTransport } from '../core/bridge';
-import { createBridgeMock } from '../core/bridgeMock';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock } from '../platform/bridgeMock';
 import { listSystemFonts, resetSystemFontsCache } from './systemFonts';
 
 describe('listSystemFonts', () => {

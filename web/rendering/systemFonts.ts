@@ -1,6 +1,6 @@
 // The installed font families for the font picker. A full scan is slow, so
 // the answer is kept for two minutes and callers share the request in flight.
-import { invoke } from '../core/bridge';
+import { invoke } from '../platform/bridge';
 
 const CACHE_MS = 120_000;
 

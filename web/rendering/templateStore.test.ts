@@ -1,7 +1,7 @@
 // The template actions inside the program's one store, beside the scenes.
 import { afterEach, expect, test } from 'vitest';
 
-import { useAppStore } from '../core/store';
+import { useAppStore } from '../app/store';
 
 const initial = useAppStore.getState();
 afterEach(() => useAppStore.setState(initial, true));

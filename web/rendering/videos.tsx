@@ -11,7 +11,7 @@ import {
   type VideoHTMLAttributes,
 } from 'react';
 
-import { mediaSrc } from '../core/media';
+import { mediaSrc } from '../platform/media';
 import type { TemplateLayer } from './templateModel';
 import {
   TIER_MEASURE_INTERVAL_MS,

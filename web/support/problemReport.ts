@@ -1,5 +1,5 @@
 // Problem reports: the report text and the ways it leaves the program.
-import { invoke } from '../core/bridge';
+import { invoke } from '../platform/bridge';
 import { recentErrors, whereFromStack } from './errorRecorder';
 
 const PLATFORM_LABELS: Record<string, string> = {

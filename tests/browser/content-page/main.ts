@@ -1,9 +1,9 @@
 // The page the content browser checks and figures drive: the program's own
 // content modules, built by Vite, with handles on `window`.
 import { loadBibleVersion } from '../../../web/library/bibleLoader';
-import { decryptToText, encryptToText, fetchEncrypted } from '../../../web/library/dataCrypto';
 import { songsFromDb } from '../../../web/library/songs';
 import type { SongsDb } from '../../../web/library/types';
+import { decryptToText, encryptToText, fetchEncrypted } from '../../../web/platform/dataCrypto';
 
 /**
  * Loads a built-in file as the program does and reports how long it took and

@@ -1,27 +1,27 @@
 // The page the operator-window browser tests and benchmarks drive: the
 // program's own kit, shell and library views, built by Vite, with a few
 // handles on `window`. The bridge is the in-memory mock.
-import '../../../web/styles.css';
+import '../../../web/platform/styles.css';
 
 import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 
-import { AppShell } from '../../../web/core/AppShell';
-import { setBridgeTransport } from '../../../web/core/bridge';
-import { createBridgeMock } from '../../../web/core/bridgeMock';
-import { isOnline, onOnlineChange } from '../../../web/core/connectivity';
-import { ContextMenuHost } from '../../../web/core/ContextMenuHost';
-import { fetchWithTimeout } from '../../../web/core/fetchWithTimeout';
-import { NAV_INDEX_ATTR, useListKeyboardNav } from '../../../web/core/listKeyboardNav';
-import { openContextMenu } from '../../../web/core/notices';
-import { sanitizeRichHtml } from '../../../web/core/sanitizeRichHtml';
-import { useAppStore } from '../../../web/core/store';
+import { AppShell } from '../../../web/app/AppShell';
+import { setBridgeTransport } from '../../../web/platform/bridge';
+import { createBridgeMock } from '../../../web/platform/bridgeMock';
+import { isOnline, onOnlineChange } from '../../../web/platform/connectivity';
+import { ContextMenuHost } from '../../../web/app/ContextMenuHost';
+import { fetchWithTimeout } from '../../../web/platform/fetchWithTimeout';
+import { NAV_INDEX_ATTR, useListKeyboardNav } from '../../../web/platform/listKeyboardNav';
+import { openContextMenu } from '../../../web/platform/notices';
+import { sanitizeRichHtml } from '../../../web/platform/sanitizeRichHtml';
+import { useAppStore } from '../../../web/app/store';
 import { useState } from 'react';
-import { SongSlidesList } from '../../../web/library/SongSlidesList';
-import { thumbnailFitCount } from '../../../web/library/SlideThumbnail';
+import { SongSlidesList } from '../../../web/live/SongSlidesList';
+import { thumbnailFitCount } from '../../../web/live/SlideThumbnail';
 import { LibraryPanel } from '../../../web/library/LibraryPanel';
 import { normalizeArabic, searchLibrary } from '../../../web/library/search';
-import { ContentColumn } from '../../../web/library/ContentColumn';
+import { ContentColumn } from '../../../web/app/ContentColumn';
 import { loadBibleVersion } from '../../../web/library/bibleLoader';
 import { songsFromDb } from '../../../web/library/songs';
 import type { SongsDb } from '../../../web/library/types';

@@ -13,27 +13,27 @@ const repoRoot = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../..
 const KEY_MODULE = '\0tavelmo-content-key';
 
 /**
- * The content modules (web/library/dataCrypto.ts and the Bible and songs
+ * The content modules (web/platform/dataCrypto.ts and the Bible and songs
  * readers) as one classic script that sets `window.content`.
  *
  * The key tables are generated here from the same environment setting the
  * content build reads (TAVELMO_CONTENT_PASSPHRASE, else the development
- * default), not taken from whatever web/library/generated/ holds, so the
+ * default), not taken from whatever web/platform/generated/ holds, so the
  * bundle matches a program built in this environment.
  */
 export async function buildContentBundle({ env = process.env } = {}) {
   const { build } = await import('vite');
   const { codes, mask } = passphraseTables(readPassphrase(env));
   const work = mkdtempSync(join(tmpdir(), 'tavelmo-content-bundle-'));
-  const lib = (name) => JSON.stringify(join(repoRoot, 'web/library', name));
+  const web = (name) => JSON.stringify(join(repoRoot, 'web', name));
   const entry = join(work, 'entry.js');
   writeFileSync(
     entry,
     [
-      `import { decryptToText, encryptToText, fetchEncrypted } from ${lib('dataCrypto.ts')};`,
-      `import { bibleBooksFromData } from ${lib('bible.ts')};`,
-      `import { loadBibleVersion } from ${lib('bibleLoader.ts')};`,
-      `import { songsFromDb } from ${lib('songs.ts')};`,
+      `import { decryptToText, encryptToText, fetchEncrypted } from ${web('platform/dataCrypto.ts')};`,
+      `import { bibleBooksFromData } from ${web('library/bible.ts')};`,
+      `import { loadBibleVersion } from ${web('library/bibleLoader.ts')};`,
+      `import { songsFromDb } from ${web('library/songs.ts')};`,
       'window.content = { decryptToText, encryptToText, fetchEncrypted, bibleBooksFromData, loadBibleVersion, songsFromDb };',
       '',
     ].join('\n'),

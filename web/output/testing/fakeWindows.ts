@@ -1,7 +1,7 @@
 // A fake window system behind the bridge, for tests of the output windows:
 // windows by label with their size, visibility and full-screen state, the
 // native output commands, and every event sent to a window.
-import { setBridgeTransport, type BridgeTransport, type EventCallback } from '../../core/bridge';
+import { setBridgeTransport, type BridgeTransport, type EventCallback } from '../../platform/bridge';
 
 export interface FakeWindow {
   label: string;

@@ -1,0 +1,6 @@
+import '../rendering/fonts';
+import '../platform/styles.css';
+
+import { startPage } from './pageStart';
+
+startPage(document.getElementById('root'));

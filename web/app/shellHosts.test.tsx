@@ -1,0 +1,206 @@
+import '@testing-library/jest-dom/vitest';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+
+import type { OutputPreset } from '../live/outputPreset';
+import { setBridgeTransport } from '../platform/bridge';
+import { createBridgeMock } from '../platform/bridgeMock';
+import { markOffline, markOnline, resetConnectivityForTests } from '../platform/connectivity';
+import { openContextMenu, showSnack } from '../platform/notices';
+import { ContentColumn } from './ContentColumn';
+import { ContextMenuHost } from './ContextMenuHost';
+import { StatusBar } from './StatusBar';
+import { useAppStore } from './store';
+import { ToastHost } from './ToastHost';
+import { TopBar } from './TopBar';
+
+const pointer = (x: number, y: number) => ({ clientX: x, clientY: y, preventDefault: vi.fn(), stopPropagation: vi.fn() });
+
+beforeEach(() => {
+  useAppStore.setState(useAppStore.getInitialState(), true);
+  setBridgeTransport(createBridgeMock(() => null));
+  Element.prototype.scrollIntoView = () => {};
+});
+afterEach(() => {
+  cleanup();
+  setBridgeTransport(null);
+  resetConnectivityForTests();
+  vi.useRealTimers();
+});
+
+describe('ToastHost', () => {
+  test('three snacks within a second: only the last shows, for 4 s after it arrived; a click removes it', () => {
+    vi.useFakeTimers();
+    render(<ToastHost />);
+    act(() => showSnack('أول'));
+    act(() => vi.advanceTimersByTime(400));
+    act(() => showSnack('ثاني', 'error'));
+    act(() => vi.advanceTimersByTime(400));
+    act(() => showSnack('ثالث'));
+    expect(screen.getByRole('status')).toHaveTextContent('ثالث');
+    act(() => vi.advanceTimersByTime(3900));
+    expect(screen.getByRole('status')).toHaveTextContent('ثالث');
+    act(() => vi.advanceTimersByTime(100));
+    expect(screen.queryByRole('status')).toBeNull();
+    act(() => showSnack('رابع'));
+    fireEvent.click(screen.getByRole('status'));
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  test('going offline and back shows its own toasts', () => {
+    render(<ToastHost />);
+    act(() => markOffline());
+    expect(screen.getByRole('status')).toHaveTextContent('أنت غير متصل — التطبيق يعمل بالمحتوى المحفوظ على الجهاز');
+    expect(screen.getByRole('status')).toHaveAttribute('data-toast', 'offline');
+    act(() => markOnline());
+    expect(screen.getByRole('status')).toHaveTextContent('عاد الاتصال بالإنترنت');
+  });
+});
+
+describe('ContextMenuHost', () => {
+  test('a confirm item asks once, then runs; a disabled item does nothing', () => {
+    const remove = vi.fn();
+    const off = vi.fn();
+    render(<ContextMenuHost />);
+    act(() =>
+      openContextMenu(pointer(500, 300), [
+        { label: 'حذف', onSelect: remove, danger: true, confirm: 'تأكيد الحذف؟' },
+        'separator',
+        { label: 'معطل', onSelect: off, disabled: true },
+      ]),
+    );
+    fireEvent.click(screen.getByRole('menuitem', { name: 'معطل' }));
+    expect(off).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'حذف' }));
+    expect(remove).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('menuitem', { name: 'تأكيد الحذف؟' }));
+    expect(remove).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  test('separators only open nothing but still keep the native menu away; Escape and outside presses close', () => {
+    render(<ContextMenuHost />);
+    const event = pointer(10, 10);
+    act(() => openContextMenu(event, ['separator', 'separator']));
+    expect(event.preventDefault).toHaveBeenCalled();
+    expect(screen.queryByRole('menu')).toBeNull();
+    act(() => openContextMenu(pointer(10, 10), [{ label: 'نسخ', onSelect: () => undefined }]));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    act(() => openContextMenu(pointer(10, 10), [{ label: 'نسخ', onSelect: () => undefined }]));
+    fireEvent.mouseDown(document.body);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
+
+const scene = (id: string, isLive: boolean, screenTarget: string, name = id): OutputPreset => ({
+  id,
+  name,
+  screenTarget,
+  isLive,
+  templateId: null,
+  layerVisibility: {},
+  screenMode: 'current',
+});
+
+describe('TopBar live group', () => {
+  test('start all starts the scenes with a target and names each one without a target for 3.2 s', () => {
+    vi.useFakeTimers();
+    const toggled: string[] = [];
+    useAppStore.setState({
+      outputPresets: [scene('a', true, 'current-screen'), scene('b', false, 'none', 'الشرفة'), scene('c', false, 'remote-screen')],
+      activePresetId: 'a',
+      togglePresetLive: (id: string) => toggled.push(id),
+    });
+    render(<TopBar />);
+    fireEvent.click(screen.getByText(/بث الكل/));
+    expect(toggled).toEqual(['c']);
+    expect(screen.getByText('الشرفة — اختر شاشة العرض أولاً')).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(3200));
+    expect(screen.queryByText('الشرفة — اختر شاشة العرض أولاً')).toBeNull();
+    fireEvent.click(screen.getByText(/إيقاف الكل/));
+    expect(toggled).toEqual(['c', 'a']);
+  });
+
+  test('the remote button carries the phone count only while the remote is on and phones are connected', () => {
+    useAppStore.setState({ remoteEnabled: true, remoteConnectedCount: 2 });
+    const { unmount } = render(<TopBar />);
+    expect(document.querySelector('[data-phone-count]')).toHaveTextContent('2');
+    unmount();
+    useAppStore.setState({ remoteEnabled: false });
+    render(<TopBar />);
+    expect(document.querySelector('[data-phone-count]')).toBeNull();
+  });
+
+  test('a running tool is shown active and its dismiss stops it without opening it', () => {
+    useAppStore.setState({ instructionRunning: true });
+    render(<TopBar />);
+    fireEvent.click(screen.getByRole('button', { name: 'إيقاف' }));
+    const state = useAppStore.getState();
+    expect(state.instructionRunning).toBe(false);
+    expect(state.activeToolOverlay).toBeNull();
+  });
+});
+
+describe('StatusBar', () => {
+  test('switching to the simple layout clears the search text; the selected song and position show', () => {
+    useAppStore.setState({
+      songs: [{ id: 's', title: 'نور الصباح', tags: ['ترانيم'], slides: [{ id: 'a', content: 'x' }, { id: 'b', content: 'y' }] }],
+      selectedSongId: 's',
+      selectedSlideIndex: 1,
+      searchQuery: 'نور',
+    });
+    render(<StatusBar />);
+    expect(screen.getByText('لا يوجد بث')).toBeInTheDocument();
+    expect(document.querySelector('[data-status-song]')).toHaveTextContent('نور الصباح·2/2');
+    fireEvent.click(screen.getByText('بسيط'));
+    expect(useAppStore.getState().appMode).toBe('simple');
+    expect(useAppStore.getState().searchQuery).toBe('');
+  });
+});
+
+describe('ContentColumn', () => {
+  const song = {
+    id: 'song-1',
+    title: 'ترنيمة',
+    tags: ['ترانيم'],
+    slides: [
+      { id: 'a', content: 'قرار', slideType: 'chorus' as const },
+      { id: 'b', content: 'سطر ١\nسطر ٢' },
+      { id: 'c', content: 'سطر ٣' },
+    ],
+  };
+
+  test('a slide click makes it live and selected; nothing starts output', () => {
+    useAppStore.setState({ songs: [song], selectedSongId: 'song-1' });
+    render(<ContentColumn />);
+    expect(screen.getByText('ق')).toBeInTheDocument();
+    fireEvent.click(document.querySelector('[data-slide-row="2"]')!);
+    const state = useAppStore.getState();
+    expect(state.liveSlide?.content).toBe('سطر ٣');
+    expect(state.selectedVirtualIndex).toBe(2);
+    expect(state.outputPresets.some((p) => p.isLive)).toBe(false);
+    expect(document.querySelector('[data-slide-row="2"]')).toHaveAttribute('data-active');
+  });
+
+  test('generated items show no lines-per-slide buttons; a removed media file falls back to the slides', () => {
+    useAppStore.setState({
+      ephemeralSong: { ...song, id: 'bible-يوحنا-3' },
+      selectedSongId: 'bible-يوحنا-3',
+      contentColumnMode: 'media',
+      selectedMediaFileId: 'gone',
+      mediaFiles: [],
+    });
+    render(<ContentColumn />);
+    expect(document.querySelector('[data-slides-title]')).toHaveTextContent('ترنيمة');
+    expect(document.querySelector('[data-lines-per-slide]')).toBeNull();
+  });
+
+  test('changing lines per slide recuts the list', () => {
+    useAppStore.setState({ songs: [song], selectedSongId: 'song-1' });
+    render(<ContentColumn />);
+    expect(document.querySelectorAll('[data-slide-row]')).toHaveLength(3);
+    fireEvent.click(screen.getByTitle('1 سطر لكل شريحة'));
+    expect(document.querySelectorAll('[data-slide-row]')).toHaveLength(4);
+  });
+});
