@@ -237,11 +237,6 @@ void AppState::set_listener(ListenerState listener) {
     m_listener_changed.notify_all();
 }
 
-ListenerState AppState::listener() const {
-    std::lock_guard lock(m_listener_mutex);
-    return m_listener;
-}
-
 ListenerState AppState::wait_listener(std::chrono::milliseconds limit) const {
     // Read before the listener's lock is taken: no two locks at once.
     const bool wanted_lan = lan();

@@ -67,7 +67,8 @@ public:
     // get_remote_pin: a copy of the current PIN.
     std::string pin() const;
     // regenerate_remote_pin: installs a new PIN, forgets every failed attempt
-    // (the server-wide lock too), advances the generation (so sessions of the old PIN end), emits the
+    // (the server-wide lock too), advances the generation (so sessions of the
+    // old PIN end), emits the
     // phone count and tells phones of the new PIN through the channel.
     std::string regenerate_pin();
     // remote_open_lan: turns the one-way LAN switch on; only the first call
@@ -101,7 +102,6 @@ public:
 
     // Set by the server as it binds, listens, moves or gives up.
     void set_listener(ListenerState listener);
-    ListenerState listener() const;
     // Waits, at most `limit`, until the server listens where the LAN switch
     // asks (all interfaces once it is on) or has given up; answers where it
     // stands then.

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -427,13 +426,15 @@ private:
     // per frame. The first goes at once; within the interval after one that
     // went, the next waits for the interval's end and any more fold into it.
     void ask_for_state(nlohmann::json command) {
+        // One already waiting takes this one in, even when its time has come
+        // and its timer's handler has yet to run.
+        if (m_state_request_waiting) return;
         const auto now = SteadyClock::now();
         if (!m_last_state_request || now - *m_last_state_request >= RemoteServer::state_request_interval) {
             m_last_state_request = now;
             m_core->state->emit("remote-cmd", std::move(command));
             return;
         }
-        if (m_state_request_waiting) return;
         m_state_request_waiting = true;
         m_state_timer.expires_at(*m_last_state_request + RemoteServer::state_request_interval);
         m_state_timer.async_wait([self = shared_from_this(), command = std::move(command)](error_code ec) mutable {

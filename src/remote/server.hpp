@@ -89,7 +89,7 @@ public:
 
     // Starts the server's thread; binding and serving happen there. Returns at
     // once. A bind that fails for good is logged, recorded in the state
-    // (AppState::listener) and leaves the program going.
+    // (AppState::wait_listener) and leaves the program going.
     void start();
     // Ends the I/O loop and joins the thread.
     void stop();
