@@ -79,9 +79,10 @@ std::string_view trim_unicode_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-AppState::AppState(EventSink emit, Clock clock)
+AppState::AppState(EventSink emit, Clock clock, std::size_t failure_map_limit)
     : m_emit(std::move(emit)),
       m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      m_failure_map_limit(failure_map_limit),
       m_pin(new_pin()) {}
 
 std::string AppState::pin() const {
@@ -98,6 +99,8 @@ std::string AppState::regenerate_pin() {
     {
         std::lock_guard lock(m_failures_mutex);
         m_failures.clear();
+        m_recent_failures.clear();
+        m_server_locked_at.reset();
     }
     ++m_pin_generation;
     emit_phone_count();
@@ -129,6 +132,13 @@ PinCheck AppState::check_pin(const std::string& peer_ip, std::optional<std::stri
     const std::string current = pin();
     std::lock_guard lock(m_failures_mutex);
     const auto now = m_clock();
+    if (m_server_locked_at) {
+        // Nothing is compared while the whole server is locked, not even the
+        // right PIN: that is what stops guesses spread over many addresses.
+        if (now - *m_server_locked_at < lockout_time) return PinCheck::locked;
+        m_server_locked_at.reset();
+        m_recent_failures.clear();
+    }
     auto entry = m_failures.find(peer_ip);
     if (entry != m_failures.end() && entry->second.count >= lockout_failures) {
         // Attempts during a lock are not counted and do not move its end.
@@ -139,10 +149,39 @@ PinCheck AppState::check_pin(const std::string& peer_ip, std::optional<std::stri
         m_failures.erase(peer_ip);
         return PinCheck::ok;
     }
-    Failures& failures = m_failures[peer_ip];
-    ++failures.count;
-    failures.last = now;
+    count_failure(peer_ip, now);
     return PinCheck::wrong;
+}
+
+void AppState::count_failure(const std::string& peer_ip, std::chrono::steady_clock::time_point now) {
+    m_recent_failures.push_back(now);
+    while (now - m_recent_failures.front() >= lockout_time) m_recent_failures.pop_front();
+    if (m_recent_failures.size() > server_failure_budget) m_server_locked_at = now;
+
+    auto entry = m_failures.find(peer_ip);
+    if (entry == m_failures.end()) {
+        if (m_failures.size() >= m_failure_map_limit) {
+            // Make room: the entry whose last failure is oldest, among those
+            // that lock nothing (fewer than five failures, or a lock run out).
+            auto oldest = m_failures.end();
+            for (auto it = m_failures.begin(); it != m_failures.end(); ++it) {
+                const bool locking = it->second.count >= lockout_failures && now - it->second.last < lockout_time;
+                if (!locking && (oldest == m_failures.end() || it->second.last < oldest->second.last)) oldest = it;
+            }
+            // Every entry a running lock: this failure still counts towards
+            // the server's budget, only not per address.
+            if (oldest == m_failures.end()) return;
+            m_failures.erase(oldest);
+        }
+        entry = m_failures.emplace(peer_ip, Failures{}).first;
+    }
+    ++entry->second.count;
+    entry->second.last = now;
+}
+
+std::size_t AppState::failure_entries() const {
+    std::lock_guard lock(m_failures_mutex);
+    return m_failures.size();
 }
 
 void AppState::emit_phone_count() {
@@ -188,6 +227,25 @@ std::uint64_t AppState::add_lan_watcher(std::function<void()> watcher) {
 void AppState::remove_lan_watcher(std::uint64_t token) {
     std::lock_guard lock(m_lan_mutex);
     m_lan_watchers.erase(token);
+}
+
+void AppState::set_listener(ListenerState listener) {
+    {
+        std::lock_guard lock(m_listener_mutex);
+        m_listener = std::move(listener);
+    }
+    m_listener_changed.notify_all();
+}
+
+ListenerState AppState::wait_listener(std::chrono::milliseconds limit) const {
+    // Read before the listener's lock is taken: no two locks at once.
+    const bool wanted_lan = lan();
+    std::unique_lock lock(m_listener_mutex);
+    m_listener_changed.wait_for(lock, limit, [&] {
+        return m_listener.kind == ListenerState::Kind::failed ||
+               (m_listener.kind == ListenerState::Kind::listening && m_listener.lan == wanted_lan);
+    });
+    return m_listener;
 }
 
 }  // namespace tavelmo::remote

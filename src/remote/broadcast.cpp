@@ -1,11 +1,25 @@
 #include "remote/broadcast.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace tavelmo::remote {
 
 bool Broadcast::send(std::string text) {
-    auto shared = std::make_shared<const std::string>(std::move(text));
+    SharedText same_size;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_receivers.empty()) return false;
+        for (auto slot = m_ring.rbegin(); slot != m_ring.rend(); ++slot)
+            if (slot->text && slot->text->size() == text.size()) {
+                same_size = slot->text;
+                break;
+            }
+    }
+    // Compared outside the lock (megabytes at most once per send); the
+    // pointer keeps the held text alive even if its slot is released now.
+    SharedText shared =
+        same_size && *same_size == text ? std::move(same_size) : std::make_shared<const std::string>(std::move(text));
     std::vector<std::shared_ptr<Receiver>> to_wake;
     {
         std::lock_guard lock(m_mutex);
@@ -39,6 +53,15 @@ std::size_t Broadcast::held_count() const {
     std::lock_guard lock(m_mutex);
     return static_cast<std::size_t>(
         std::count_if(m_ring.begin(), m_ring.end(), [](const Slot& slot) { return slot.text != nullptr; }));
+}
+
+std::size_t Broadcast::held_bytes() const {
+    std::lock_guard lock(m_mutex);
+    std::set<const std::string*> counted;
+    std::size_t bytes = 0;
+    for (const Slot& slot : m_ring)
+        if (slot.text && counted.insert(slot.text.get()).second) bytes += slot.text->size();
+    return bytes;
 }
 
 void Broadcast::release_front() {

@@ -2,7 +2,10 @@
 // The phone broadcast channel: a bounded ring of the last 64 texts shared by
 // every subscribed phone session. A send never waits for a phone and never
 // copies the text per phone: each text is stored once, behind a shared
-// pointer, and released as soon as every receiver has taken it.
+// pointer, and released as soon as every receiver has taken it. A text equal
+// to the latest held one of its size shares that one's bytes: a storm of the
+// same full state, megabytes each, held for a phone that lags, costs one
+// copy, not 64.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -46,6 +49,8 @@ public:
     std::size_t subscriber_count() const;
     // Texts held in the ring right now (taken-by-all texts are released).
     std::size_t held_count() const;
+    // Bytes those texts take, each shared text counted once.
+    std::size_t held_bytes() const;
 
     class Receiver {
     public:

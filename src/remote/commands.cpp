@@ -42,4 +42,19 @@ Result<nlohmann::json> remote_push_state(AppState& state, const nlohmann::json& 
     return nlohmann::json(nullptr);
 }
 
+
+nlohmann::json remote_server_state(AppState& state, std::chrono::milliseconds limit) {
+    const ListenerState listener = state.wait_listener(limit);
+    switch (listener.kind) {
+        case ListenerState::Kind::listening:
+            if (listener.lan == state.lan()) return {{"state", "listening"}, {"address", listener.address}};
+            break;
+        case ListenerState::Kind::failed:
+            return {{"state", "failed"}, {"reason", listener.reason}};
+        case ListenerState::Kind::starting:
+            break;
+    }
+    return {{"state", "starting"}};
+}
+
 }  // namespace tavelmo::remote

@@ -38,5 +38,19 @@ std::optional<std::string> query_value(std::string_view query, std::string_view 
 // The sign-in routes answer only the machine itself: 127.0.0.0/8 or ::1.
 bool is_loopback_peer(std::string_view ip);
 
+// A Host header that names the machine by address: an IPv4 literal, an IPv6
+// literal in brackets, or "localhost" (any case), each with an optional
+// ":port". Phones reach the server by the address the QR code shows; any
+// other name is a page of another site whose name was pointed at this
+// machine (DNS rebinding), and is refused.
+bool is_address_host(std::string_view host);
+
+// Whether a request to a PIN route may come from the page it carries: its
+// Origin, when present, is the page's own ("http://" + Host), and its
+// Sec-Fetch-Site, when present, says the same origin or a direct visit.
+// Pages of other sites, on the network or on this computer, are refused
+// before the PIN is looked at.
+bool is_own_page_request(std::optional<std::string_view> origin, std::optional<std::string_view> fetch_site,
+                         std::string_view host);
 
 }  // namespace tavelmo::remote

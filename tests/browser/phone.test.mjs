@@ -36,7 +36,17 @@ describe('phone page against the real server', () => {
 
   const push = (msg) => program.session.invoke('remote_push_state', { payload: JSON.stringify(msg) });
   const commands = () => program.session.execute('return window.__cmds');
-  const waitText = (p, fn, text, timeout = 8000) => p.waitForFunction(([f, t]) => new Function(`return (${f})()`)() === t, [fn.toString(), text], { timeout });
+  // Polled from here: the page's policy allows no script made from text, so
+  // the reader cannot be rebuilt inside the page.
+  const waitText = async (p, fn, text, timeout = 8000) => {
+    const until = Date.now() + timeout;
+    for (;;) {
+      const now = await p.evaluate(fn);
+      if (now === text) return;
+      if (Date.now() > until) throw new Error(`waited ${timeout} ms for "${text}"; still "${now}"`);
+      await sleep(50);
+    }
+  };
   const gateMessage = (p) => p.evaluate(() => document.getElementById('pinErr').textContent);
   const enterPin = async (p, value) => {
     await p.fill('#pinIn', value);
@@ -70,6 +80,40 @@ describe('phone page against the real server', () => {
     const faces = async (weight) => page.evaluate(async (w) => (await document.fonts.load(`${w} 16px Tajawal`, 'م')).map((f) => f.status), weight);
     assert.deepEqual([await faces(400), await faces(700)], [['loaded'], ['loaded']]);
     await program.session.waitFor('return window.__cmds.some((c) => c.cmd === "request-state")');
+  });
+
+  test('the page runs its own script only: eval, a script put in and a request elsewhere are refused', async () => {
+    const { page } = phone;
+    const outcome = await page.evaluate(async (elsewhere) => {
+      const violated = [];
+      document.addEventListener('securitypolicyviolation', (e) => violated.push(e.effectiveDirective));
+      // From a task of the page's own: code the test runner evaluates
+      // directly is let through.
+      const evaluated = await new Promise((resolve) =>
+        setTimeout(() => {
+          try {
+            resolve(new Function('return "ran"')());
+          } catch (e) {
+            resolve(e.name);
+          }
+        }),
+      );
+      const script = document.createElement('script');
+      script.textContent = 'window.__injected = 1';
+      document.body.append(script);
+      script.remove();
+      // no-cors: without the policy this would resolve with an opaque answer.
+      const fetched = await fetch(elsewhere, { mode: 'no-cors' }).then(() => 'reached', () => 'refused');
+      await new Promise((r) => setTimeout(r, 100));
+      return { evaluated, injected: window.__injected ?? null, fetched, violated: violated.sort() };
+    }, program.base.replace('127.0.0.1', 'localhost') + '/fonts/none');
+    assert.deepEqual(outcome, {
+      evaluated: 'EvalError',
+      injected: null,
+      fetched: 'refused',
+      violated: ['connect-src', 'script-src', 'script-src-elem'],
+    });
+    assert.equal(await page.evaluate(CONN_TEXT), 'متصل');
   });
 
   test('titles, ids and slide texts from outside show as text and run nothing', async () => {

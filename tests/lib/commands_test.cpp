@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Commands, NamesMatchExactly) {
     for (const char* name : {"Platform_info", "platform_info ", " platform_info", "platform", "", "plugin:fs|exists"})
         EXPECT_FALSE(call(name, json::object()).has_value()) << "'" << name << "'";
-    EXPECT_EQ(command_table().size(), 23u);
+    EXPECT_EQ(command_table().size(), 24u);
 }
 
 TEST_F(Commands, WindowServicesAnswerOnlyTheOperatorWindow) {

@@ -111,6 +111,138 @@ INSTANTIATE_TEST_SUITE_P(
                         repeat(1, W, PinCheck::locked)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Guesses spread over many addresses, each below its own lock.
+struct BudgetStep {
+    std::chrono::milliseconds wait;  // clock moves by this much first
+    int attempts;                    // each from an address of its own, never seen before
+    Offer offer;
+    PinCheck expected;               // the answer to every one of them
+    bool regenerate = false;         // a new PIN (and the offers follow it) before the attempts
+};
+
+struct BudgetCase {
+    const char* name;
+    friend void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+    std::vector<BudgetStep> steps;
+};
+
+class ServerBudget : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(ServerBudget, Steps) {
+    ManualClock manual;
+    AppState state(nullptr, manual.clock());
+    int address = 0;
+    int index = 0;
+    for (const BudgetStep& step : GetParam().steps) {
+        *manual.offset += step.wait;
+        if (step.regenerate) state.regenerate_pin();
+        const std::string right = state.pin();
+        const std::string wrong = right == "0000" ? "0001" : "0000";
+        for (int i = 0; i < step.attempts; ++i) {
+            const std::string ip = "10.1." + std::to_string(address / 250) + "." + std::to_string(1 + address % 250);
+            ++address;
+            std::optional<std::string_view> offered;
+            if (step.offer == Offer::right) offered = right;
+            if (step.offer == Offer::wrong) offered = wrong;
+            ASSERT_EQ(state.check_pin(ip, offered), step.expected) << "step " << index << ", attempt " << i;
+        }
+        ++index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerBudget,
+    ::testing::Values(
+        BudgetCase{"thirty_failures_lock_nothing", {{0ms, 30, W, PinCheck::wrong}, {0ms, 1, R, PinCheck::ok}}},
+        BudgetCase{"the_thirty_first_locks_every_check_for_a_minute",
+                   {{0ms, 31, W, PinCheck::wrong},
+                    {0ms, 3, R, PinCheck::locked},
+                    {0ms, 3, W, PinCheck::locked},
+                    {59999ms, 1, R, PinCheck::locked},
+                    {1ms, 1, R, PinCheck::ok}}},
+        BudgetCase{"checks_during_the_lock_neither_count_nor_extend_it",
+                   {{0ms, 31, W, PinCheck::wrong},
+                    {30s, 50, W, PinCheck::locked},
+                    {30s, 30, W, PinCheck::wrong},
+                    {0ms, 1, R, PinCheck::ok}}},
+        BudgetCase{"failures_older_than_a_minute_leave_the_budget",
+                   {{0ms, 20, W, PinCheck::wrong},
+                    {30s, 10, W, PinCheck::wrong},
+                    {30s, 20, W, PinCheck::wrong},  // the first twenty are a minute old now
+                    {0ms, 1, W, PinCheck::wrong},   // thirty-one within the minute
+                    {0ms, 1, R, PinCheck::locked}}},
+        BudgetCase{"missing_pins_count_like_wrong_ones",
+                   {{0ms, 31, Offer::none, PinCheck::wrong}, {0ms, 1, R, PinCheck::locked}}},
+        BudgetCase{"a_new_pin_lifts_the_lock_and_empties_the_budget",
+                   {{0ms, 31, W, PinCheck::wrong},
+                    {0ms, 30, W, PinCheck::wrong, true},
+                    {0ms, 1, R, PinCheck::ok}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailureMap, FullMapDropsTheOldestUnlockedEntryAndNeverALock) {
+    ManualClock manual;
+    AppState state(nullptr, manual.clock(), 3);
+    const std::string wrong = state.pin() == "0000" ? "0001" : "0000";
+    for (int i = 0; i < 5; ++i) state.check_pin("10.0.0.1", std::string_view(wrong));  // locked, and the oldest
+    *manual.offset += 1ms;
+    state.check_pin("10.0.0.2", std::string_view(wrong));
+    *manual.offset += 1ms;
+    for (int i = 0; i < 3; ++i) state.check_pin("10.0.0.3", std::string_view(wrong));
+    *manual.offset += 1ms;
+    state.check_pin("10.0.0.4", std::string_view(wrong));  // makes room: 10.0.0.2 goes
+    EXPECT_EQ(state.failure_entries(), 3u);
+    EXPECT_EQ(state.check_pin("10.0.0.1", state.pin()), PinCheck::locked);
+    // 10.0.0.2 starts again from nothing: four more failures lock nothing.
+    for (int i = 0; i < 4; ++i) state.check_pin("10.0.0.2", std::string_view(wrong));  // makes room: 10.0.0.3 goes
+    EXPECT_EQ(state.check_pin("10.0.0.2", state.pin()), PinCheck::ok);
+    // A lock that has run out locks nothing and may go like any other.
+    *manual.offset += 60s;
+    state.check_pin("10.0.0.5", std::string_view(wrong));
+    state.check_pin("10.0.0.6", std::string_view(wrong));
+    EXPECT_EQ(state.failure_entries(), 3u);
+    EXPECT_EQ(state.check_pin("10.0.0.1", state.pin()), PinCheck::ok);
+}
+
+TEST(FailureMap, TenThousandAddressesAtMost) {
+    ManualClock manual;
+    AppState state(nullptr, manual.clock());
+    const std::string wrong = state.pin() == "0000" ? "0001" : "0000";
+    constexpr int addresses = 10300;
+    for (int i = 0; i < addresses; ++i) {
+        // Thirty failures a minute: never the server-wide lock.
+        if (i % 30 == 0) *manual.offset += 61s;
+        const std::string ip = "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." +
+                               std::to_string(i % 256);
+        ASSERT_EQ(state.check_pin(ip, std::string_view(wrong)), PinCheck::wrong) << i;
+        ASSERT_LE(state.failure_entries(), AppState::default_failure_map_limit);
+    }
+    EXPECT_EQ(state.failure_entries(), AppState::default_failure_map_limit);
+}
+
+TEST(Listener, WaitEndsWhenTheServerListensWhereTheSwitchAsksOrGivesUp) {
+    AppState state(nullptr);
+    EXPECT_EQ(state.wait_listener(50ms).kind, ListenerState::Kind::starting);
+    state.set_listener({ListenerState::Kind::listening, false, "127.0.0.1:7878", ""});
+    EXPECT_EQ(state.wait_listener(5s).address, "127.0.0.1:7878");
+    state.open_lan();
+    // Still on loopback: not what the switch asks, so the wait runs out.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(state.wait_listener(100ms).lan);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 100ms);
+    std::thread server([&] {
+        std::this_thread::sleep_for(50ms);
+        state.set_listener({ListenerState::Kind::starting, true, "", ""});
+        std::this_thread::sleep_for(50ms);
+        state.set_listener({ListenerState::Kind::listening, true, "0.0.0.0:7878", ""});
+    });
+    const ListenerState moved = state.wait_listener(5s);
+    server.join();
+    EXPECT_EQ(moved.kind, ListenerState::Kind::listening);
+    EXPECT_EQ(moved.address, "0.0.0.0:7878");
+    state.set_listener({ListenerState::Kind::failed, true, "", "port in use"});
+    EXPECT_EQ(state.wait_listener(5s).reason, "port in use");
+}
+
 struct TrimCase {
     const char* name;
     friend void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }

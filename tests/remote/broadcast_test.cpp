@@ -31,6 +31,27 @@ TEST(Broadcast, SendWithoutSubscriberIsDroppedNotKept) {
     EXPECT_EQ(take_all(*receiver), std::vector<std::string>{"later"});
 }
 
+// A phone that lags while the same full state is pushed again and again.
+TEST(Broadcast, RepeatedTextsAreHeldOnceAndStillReachEveryReceiverWhole) {
+    Broadcast channel;
+    auto lagging = channel.subscribe();
+    auto reading = channel.subscribe();
+    const std::string full(1024 * 1024, 'f');
+    std::string other = full;
+    other.back() = 'g';  // the same size, not the same text
+    std::vector<std::string> sent;
+    for (int i = 0; i < 64; ++i) {
+        sent.push_back(i == 62 ? other : i % 2 ? std::string("delta ") + std::to_string(i) : full);
+        channel.send(sent.back());
+        ASSERT_EQ(reading->take().kind, Kind::text);
+    }
+    EXPECT_EQ(channel.held_count(), 64u);
+    EXPECT_LT(channel.held_bytes(), 2 * full.size() + 1000);  // the full state once, not 31 times, and the other
+    std::vector<std::string> got = take_all(*lagging);
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(channel.held_bytes(), 0u);
+}
+
 struct LagCase {
     const char* name;
     friend void PrintTo(const LagCase& c, std::ostream* os) { *os << c.name; }

@@ -69,8 +69,10 @@ HttpAnswer http_request(std::uint16_t port, const std::string& target, const std
     return answer;
 }
 
-RawConnection::RawConnection(std::uint16_t port, const std::string& source_ip, const std::string& to) {
+RawConnection::RawConnection(std::uint16_t port, const std::string& source_ip, const std::string& to,
+                             int receive_buffer) {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer > 0) ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, source_ip.c_str(), &from.sin_addr);
@@ -112,6 +114,43 @@ std::pair<std::string, bool> RawConnection::read_until_closed(std::chrono::milli
         if (n <= 0) return {got, true};
         got.append(chunk, static_cast<std::size_t>(n));
     }
+}
+
+std::optional<std::string> RawConnection::read_some(std::size_t max, std::chrono::milliseconds timeout) {
+    if (!m_pending.empty()) {
+        std::string got = m_pending.substr(0, max);
+        m_pending.erase(0, got.size());
+        return got;
+    }
+    pollfd waiting{m_fd, POLLIN, 0};
+    if (::poll(&waiting, 1, static_cast<int>(timeout.count())) <= 0) return std::string();
+    std::string got(max, '\0');
+    const ssize_t n = ::recv(m_fd, got.data(), max, 0);
+    if (n <= 0) return std::nullopt;
+    got.resize(static_cast<std::size_t>(n));
+    return got;
+}
+
+std::string upgrade_request(std::uint16_t port, const std::string& pin, const std::string& extra_headers) {
+    return "GET /ws?pin=" + pin + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+           "Sec-WebSocket-Version: 13\r\n" +
+           extra_headers + "\r\n";
+}
+
+std::string client_text_frame(const std::string& text) {
+    std::string frame(1, static_cast<char>(0x81));
+    if (text.size() < 126) {
+        frame += static_cast<char>(0x80 | text.size());
+    } else {
+        frame += static_cast<char>(0x80 | 126);
+        frame += static_cast<char>(text.size() >> 8);
+        frame += static_cast<char>(text.size() & 0xFF);
+    }
+    const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    frame.append(mask, 4);
+    for (std::size_t i = 0; i < text.size(); ++i) frame += static_cast<char>(text[i] ^ mask[i % 4]);
+    return frame;
 }
 
 std::string RawConnection::read_answer(std::chrono::milliseconds timeout) {
@@ -310,6 +349,7 @@ EventSink EventLog::sink() {
     return [this](const std::string& event, nlohmann::json payload) {
         std::lock_guard lock(m_mutex);
         m_events.emplace_back(event, std::move(payload));
+        m_times.push_back(std::chrono::steady_clock::now());
         m_changed.notify_all();
     };
 }
@@ -324,6 +364,14 @@ std::vector<nlohmann::json> EventLog::payloads(const std::string& name) const {
     std::vector<nlohmann::json> out;
     for (const auto& [event, payload] : m_events)
         if (event == name) out.push_back(payload);
+    return out;
+}
+
+std::vector<std::chrono::steady_clock::time_point> EventLog::times(const std::string& name) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::chrono::steady_clock::time_point> out;
+    for (std::size_t i = 0; i < m_events.size(); ++i)
+        if (m_events[i].first == name) out.push_back(m_times[i]);
     return out;
 }
 
@@ -346,6 +394,7 @@ bool EventLog::wait_count(std::uint64_t count, std::chrono::milliseconds timeout
 void EventLog::clear() {
     std::lock_guard lock(m_mutex);
     m_events.clear();
+    m_times.clear();
 }
 
 LogSink LogCapture::sink() {

@@ -37,9 +37,14 @@ HttpAnswer http_request(std::uint16_t port, const std::string& target, const std
 // A raw TCP connection for requests written by hand.
 class RawConnection {
 public:
-    RawConnection(std::uint16_t port, const std::string& source_ip = "127.0.0.1", const std::string& to = "127.0.0.1");
+    // receive_buffer: SO_RCVBUF before connecting; 0 keeps the default.
+    RawConnection(std::uint16_t port, const std::string& source_ip = "127.0.0.1", const std::string& to = "127.0.0.1",
+                  int receive_buffer = 0);
     ~RawConnection();
     void send(const std::string& bytes);
+    // Reads what has arrived, at most `max` bytes, waiting up to `timeout`
+    // for the first; nullopt once the peer has closed.
+    std::optional<std::string> read_some(std::size_t max, std::chrono::milliseconds timeout);
     // Reads until the peer closes or `timeout` passes; answers what arrived
     // and whether the peer closed.
     std::pair<std::string, bool> read_until_closed(std::chrono::milliseconds timeout);
@@ -50,6 +55,11 @@ private:
     int m_fd = -1;
     std::string m_pending;
 };
+
+// A WebSocket opening handshake for "/ws?pin=<pin>", as a phone writes it.
+std::string upgrade_request(std::uint16_t port, const std::string& pin, const std::string& extra_headers = "");
+// One Text frame as a client sends it (masked).
+std::string client_text_frame(const std::string& text);
 
 struct Ending {
     bool close_frame = false;  // the server sent a Close frame
@@ -118,6 +128,8 @@ public:
     EventSink sink();
     std::vector<std::pair<std::string, nlohmann::json>> events() const;
     std::vector<nlohmann::json> payloads(const std::string& name) const;
+    // When each event of that name reached the sink.
+    std::vector<std::chrono::steady_clock::time_point> times(const std::string& name) const;
     bool wait_for(const std::function<bool(const std::vector<std::pair<std::string, nlohmann::json>>&)>& ready,
                   std::chrono::milliseconds timeout = 10s) const;
     // Waits until the latest "remote-connected-count" equals `count`.
@@ -128,6 +140,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<std::pair<std::string, nlohmann::json>> m_events;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
 };
 
 class LogCapture {

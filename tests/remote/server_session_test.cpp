@@ -61,6 +61,91 @@ TEST(PhoneSessions, PhoneCommandsBecomeRemoteCmdEventsInArrivalOrder) {
     EXPECT_TRUE(phone->texts().empty());  // commands are never answered
 }
 
+// A client may send its first frames in the same packet as its handshake;
+// they are the start of the session, not bytes to drop.
+TEST(PhoneSessions, FramesSentWithTheHandshakeAreKept) {
+    ServerFixture server;
+    RawConnection phone(server.port, "127.0.0.2");
+    const std::string second = client_text_frame(R"({"cmd":"font-bump","delta":3,"pad":")" + std::string(3000, 'p') + "\"}");
+    // The handshake, one whole frame, and the first part of a larger one.
+    phone.send(upgrade_request(server.port, server.state->pin()) + client_text_frame(R"({"cmd":"go-live"})") +
+               second.substr(0, 1000));
+    ASSERT_EQ(phone.read_answer(std::chrono::seconds(5)).rfind("HTTP/1.1 101", 0), 0u);
+    phone.send(second.substr(1000));
+    ASSERT_TRUE(server.events.wait_for([](const auto& events) { return events.size() >= 3; }));
+    EXPECT_EQ(server.events.payloads("remote-cmd"),
+              (std::vector<nlohmann::json>{{{"cmd", "go-live"}}, {{"cmd", "font-bump"}, {"delta", 3}}}));
+    server.state->push_state("hello");
+    const auto text = phone.read_some(64, std::chrono::seconds(5));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, std::string("\x81\x05hello"));
+}
+
+// A phone sending "request-state" in a loop gets the operator window to
+// build a full state once a second at most; the last request is still
+// answered, and other commands pass at once.
+TEST(PhoneSessions, RequestStateIsPassedOnAtMostOnceASecondAndNeverDropped) {
+    using namespace std::chrono;
+    ServerFixture server;
+    auto storming = server.phone("127.0.0.2");
+    auto other = server.phone("127.0.0.3");
+    ASSERT_TRUE(server.events.wait_count(2));
+    const auto started = steady_clock::now();
+    steady_clock::time_point last_sent;
+    int sent = 0;
+    while (steady_clock::now() - started < milliseconds(2500)) {
+        storming->send_text(R"({"cmd":"request-state"})");
+        if (++sent % 50 == 0) storming->send_text(R"({"cmd":"go-live"})");
+        last_sent = steady_clock::now();
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    const auto requested = [](const nlohmann::json& payload) { return payload == nlohmann::json{{"cmd", "request-state"}}; };
+    const auto state_times = [&] {
+        std::vector<steady_clock::time_point> out;
+        const auto times = server.events.times("remote-cmd");
+        const auto payloads = server.events.payloads("remote-cmd");
+        for (std::size_t i = 0; i < payloads.size(); ++i)
+            if (requested(payloads[i])) out.push_back(times[i]);
+        return out;
+    };
+    // Polled: the event log's own wait holds its lock while it asks.
+    const auto poll = [](const std::function<bool()>& ready) {
+        const auto until = steady_clock::now() + seconds(5);
+        while (!ready()) {
+            if (steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        return true;
+    };
+    ASSERT_TRUE(poll([&] {
+        const auto times = state_times();
+        return !times.empty() && times.back() >= last_sent;
+    })) << "the last request was dropped";
+    std::this_thread::sleep_for(milliseconds(1500));  // and nothing more comes
+
+    const auto storm = state_times();
+    EXPECT_LT(storm.front() - started, milliseconds(500));  // the first at once
+    // At 0, 1 and 2 s, and the requests after that at 3 s.
+    EXPECT_GE(storm.size(), 3u);
+    EXPECT_LE(storm.size(), 4u);
+    for (std::size_t i = 1; i < storm.size(); ++i) EXPECT_GE(storm[i] - storm[i - 1], milliseconds(950)) << i;
+    EXPECT_GT(sent, 200);
+    int go_live = 0;
+    for (const auto& payload : server.events.payloads("remote-cmd"))
+        if (payload == nlohmann::json{{"cmd", "go-live"}}) ++go_live;
+    EXPECT_EQ(go_live, sent / 50);  // not held back
+
+    // The count is per phone: while the first waits out its second, another
+    // phone's first request goes at once.
+    storming->send_text(R"({"cmd":"request-state"})");
+    ASSERT_TRUE(poll([&] { return state_times().size() == storm.size() + 1; }));
+    storming->send_text(R"({"cmd":"request-state"})");
+    other->send_text(R"({"cmd":"request-state"})");
+    ASSERT_TRUE(poll([&] { return state_times().size() == storm.size() + 2; }));
+    const auto after = state_times();
+    EXPECT_LT(after.back() - after[after.size() - 2], milliseconds(500));
+}
+
 struct FrameCase {
     const char* name;
     friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "phone_client.hpp"
+#include "remote/commands.hpp"
 
 namespace tavelmo::remote::testing {
 namespace {
@@ -23,10 +24,10 @@ TEST(LanSwitch, MovesUnderTrafficDrainingHttpAndKeepingPhones) {
     ASSERT_TRUE(server.events.wait_count(1));
 
     RawConnection idle(server.port);  // kept alive after one answered request
-    idle.send("GET /fonts/none HTTP/1.1\r\nHost: x\r\n\r\n");
+    idle.send("GET /fonts/none HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_EQ(idle.read_answer(std::chrono::seconds(5)).rfind("HTTP/1.1 404", 0), 0u);
     RawConnection in_flight(server.port, "127.0.0.3");
-    in_flight.send("GET /check?pin=" + server.state->pin() + " HTTP/1.1\r\nHost: x\r\n");
+    in_flight.send("GET /check?pin=" + server.state->pin() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n");
 
     Pusher pusher(*server.state, {phone}, "state ");
     ASSERT_TRUE(pusher.wait_pushed(50));
@@ -62,7 +63,7 @@ TEST(LanSwitch, StuckClientCannotHoldTheSwitchPastTheDrainDeadline) {
     options.drain_deadline = std::chrono::milliseconds(300);
     ServerFixture server(options);
     RawConnection stuck(server.port);
-    stuck.send("GET /check?pin=1 HTTP/1.1\r\nHost: x\r\n");
+    stuck.send("GET /check?pin=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server.state->open_lan();
     ASSERT_TRUE(server.log.wait_line(LogStream::progress, listening("0.0.0.0", server.port), std::chrono::seconds(3)))
@@ -72,12 +73,13 @@ TEST(LanSwitch, StuckClientCannotHoldTheSwitchPastTheDrainDeadline) {
 
 // Holds a port the way another program would: bound and listening.
 struct PortHolder {
-    PortHolder() {
+    explicit PortHolder(const char* address = "127.0.0.1", std::uint16_t wanted = 0) {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in where{};
         where.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
+        where.sin_port = htons(wanted);
+        inet_pton(AF_INET, address, &where.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) throw std::runtime_error("port holder: bind");
         ::listen(fd, 1);
         socklen_t length = sizeof where;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
@@ -133,6 +135,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortHeld,
                          ::testing::Values(HeldCase{"two_seconds", std::chrono::seconds(2), true},
                                            HeldCase{"six_seconds", std::chrono::seconds(6), false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the operator window learns from remote_server_state, with the port
+// free or held by another program.
+struct StateCase {
+    const char* name;
+    friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+    enum class Held { nowhere, at_start, on_another_address_at_the_switch } held;
+    bool open_lan;
+    std::chrono::milliseconds limit;
+    std::string expected;  // "{port}" is replaced by the port
+};
+
+class ServerState : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(ServerState, Answer) {
+    const StateCase& c = GetParam();
+    std::optional<PortHolder> holder;
+    if (c.held == StateCase::Held::at_start) holder.emplace();
+    LogCapture log;
+    auto state = std::make_shared<AppState>(nullptr);
+    ServerOptions options;
+    options.log = log.sink();
+    options.port = holder ? holder->port : 0;
+    RemoteServer server(state, options);
+    server.start();
+    std::uint16_t port = options.port;
+    if (!holder) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server.listening_port() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(server.listening_port());
+        port = *server.listening_port();
+    }
+    if (c.held == StateCase::Held::on_another_address_at_the_switch) holder.emplace("127.0.0.2", port);
+    // A request under way holds the switch until it is answered.
+    RawConnection in_flight(port);
+    in_flight.send("GET /check?pin=" + state->pin() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (c.open_lan) remote_open_lan(*state);
+    std::thread answer_it([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        in_flight.send("\r\n");
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    const nlohmann::json answer = remote_server_state(*state, c.limit);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    answer_it.join();
+    std::string expected = c.expected;
+    if (const auto at = expected.find("{port}"); at != std::string::npos) expected.replace(at, 6, std::to_string(port));
+    EXPECT_EQ(answer, nlohmann::json::parse(expected));
+    EXPECT_LT(waited, c.limit + std::chrono::milliseconds(500));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerState,
+    ::testing::Values(
+        StateCase{"loopback_before_the_switch", StateCase::Held::nowhere, false, server_state_wait,
+                  R"({"state":"listening","address":"127.0.0.1:{port}"})"},
+        StateCase{"every_interface_once_the_switch_has_drained", StateCase::Held::nowhere, true, server_state_wait,
+                  R"({"state":"listening","address":"0.0.0.0:{port}"})"},
+        StateCase{"port_held_at_start", StateCase::Held::at_start, false, server_state_wait,
+                  R"({"state":"failed","reason":"port in use"})"},
+        StateCase{"port_held_at_start_then_the_switch", StateCase::Held::at_start, true, server_state_wait,
+                  R"({"state":"failed","reason":"port in use"})"},
+        StateCase{"port_held_on_another_address_at_the_switch", StateCase::Held::on_another_address_at_the_switch,
+                  true, server_state_wait, R"({"state":"failed","reason":"port in use"})"},
+        StateCase{"still_trying_at_the_limit", StateCase::Held::at_start, false, std::chrono::milliseconds(500),
+                  R"({"state":"starting"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LanSwitch, FailedRebindLeavesPhonesRunningAndTheServerDown) {
     LogCapture log;

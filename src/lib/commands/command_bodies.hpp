@@ -32,6 +32,7 @@ Result<nlohmann::json> get_remote_pin(CommandContext&, const nlohmann::json& arg
 Result<nlohmann::json> regenerate_remote_pin(CommandContext&, const nlohmann::json& args);
 Result<nlohmann::json> remote_open_lan(CommandContext&, const nlohmann::json& args);
 Result<nlohmann::json> remote_push_state(CommandContext&, const nlohmann::json& args);
+Result<nlohmann::json> remote_server_state(CommandContext&, const nlohmann::json& args);
 
 Result<nlohmann::json> slide_pages_dir(CommandContext&, const nlohmann::json& args);
 Result<nlohmann::json> pptx_builtin_dir(CommandContext&, const nlohmann::json& args);

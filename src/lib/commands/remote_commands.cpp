@@ -36,6 +36,12 @@ Result<json> remote_open_lan(CommandContext& context, const json&) {
     return remote::remote_open_lan(**state);
 }
 
+Result<json> remote_server_state(CommandContext& context, const json&) {
+    auto state = remote_state(context, "remote_server_state");
+    if (!state) return fail(state.error());
+    return remote::remote_server_state(**state);
+}
+
 Result<json> remote_push_state(CommandContext& context, const json& args) {
     auto state = remote_state(context, "remote_push_state");
     if (!state) return fail(state.error());

@@ -25,6 +25,7 @@ std::span<const CommandEntry> command_table() {
         {"pptx_builtin_dir", pptx_builtin_dir, RunsOn::main},
         {"is_store_install", is_store_install, RunsOn::main},
         {"remote_push_state", remote_push_state, RunsOn::main},
+        {"remote_server_state", remote_server_state, RunsOn::async},
         {"list_system_fonts", list_system_fonts, RunsOn::blocking},
         {"store_update_check", store_update_check, RunsOn::blocking},
         {"close_output_window", close_output_window, RunsOn::main},
