@@ -340,7 +340,7 @@ export async function videoRateInPage({ seconds, texts }) {
       template: DEFAULT_TEMPLATE,
       width: 1920,
       height: 1080,
-      live: true,
+      video: 'plain',
       texts: { current: texts[slide++ % texts.length], reference: 'متى 11:1' },
     });
   draw();
