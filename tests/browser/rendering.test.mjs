@@ -1,4 +1,5 @@
-// Slide drawing and text fitting in a real engine (headless Debian chromium).
+// Slide drawing, text fitting and rich-text cleaning in a real engine
+// (headless Debian chromium).
 //
 // How it runs: rendering-harness.mjs builds tests/browser/rendering-page/ with
 // Vite (the page imports the program's own web/rendering/ modules), serves it
@@ -11,12 +12,15 @@ import { after, before, describe, test } from 'node:test';
 import {
   buildPage,
   checkFittingInPage,
+  checkRichTextInPage,
   cleanup,
+  expectedRichText,
   fittingCases,
   launchChromium,
   makeText,
   makeTextOfLength,
   openPage,
+  RICH_TEXT_CASES,
   rng,
   startServer,
 } from './rendering-harness.mjs';
@@ -521,5 +525,12 @@ describe('slide thumbnails', () => {
     // a picture slide: its picture covers the card, however awkward its name, and the template is not drawn
     assert.deepEqual([picture.fill, picture.picture], [null, 'url("/p/my%20%22pic%22).png")']);
     assert.deepEqual([bare.fill, bare.text], [null, 'سطر أول\nسطر ثان1']);
+  });
+});
+
+describe('rich-text cleaning', () => {
+  test('attack texts come out clean and, shown as markup, run nothing; formatting stays', async () => {
+    const got = await page.evaluate(checkRichTextInPage, RICH_TEXT_CASES);
+    assert.deepEqual(got, expectedRichText(RICH_TEXT_CASES, { bridge: false }));
   });
 });

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 
 import { normalizeTransition, TRANSITION_VARIANTS } from '../live/transitions';
 import { currentLabel, emit, emitTo, invoke, listen } from '../platform/bridge';
+import { sanitizeRichHtml } from '../platform/sanitizeRichHtml';
 import { currentWindow, WINDOW_BLUR, WINDOW_RESIZED } from '../platform/windows';
 import {
   activeBackground,
@@ -373,6 +374,11 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
   const scale = canvasScale(canvasW, canvasH);
   const hidden = payload.isBlank || payload.isDefault;
   const gpu = gpuStyleAllowed() ? GPU_LAYER_STYLE : undefined;
+  // The operator window's store cleans the instruction when it is written; this
+  // page does not rely on every sender having done so and cleans it again
+  // before it becomes markup (once per text).
+  const instructionHtml = payload.instructionOverlay?.html;
+  const instructionMarkup = useMemo(() => (typeof instructionHtml === 'string' ? sanitizeRichHtml(instructionHtml) : ''), [instructionHtml]);
   const drawing: LayerDrawing = { texts, liturgy, sizes, autoFit, fontDelta: payload.fontDelta ?? 0, video: 'plain' };
   // The moving element covers only the slide text's box, so each frame of a
   // motion redraws (and for "blur" filters) that box rather than the whole
@@ -483,8 +489,7 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
               fontFamily: 'Tajawal, sans-serif',
               fontSize: payload.instructionOverlay.fontSize * pageScale,
             }}
-            // The store cleans this markup before it is ever sent.
-            dangerouslySetInnerHTML={{ __html: payload.instructionOverlay.html }}
+            dangerouslySetInnerHTML={{ __html: instructionMarkup }}
           />
         </div>
       )}

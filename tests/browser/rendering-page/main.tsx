@@ -1,12 +1,14 @@
 // The page the rendering browser tests and benchmarks drive: the real drawing
 // modules of the program (the template canvas, the output page's canvas, the
-// slide thumbnails), built by Vite, with a few handles on `window`.
+// slide thumbnails) and the rich-text cleaner, built by Vite, with a few
+// handles on `window`.
 import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 
 import { SlideThumbnail, type SlideThumbnailProps } from '../../../web/live/SlideThumbnail';
 import type { LiveContentPayload } from '../../../web/output/liveContent';
 import { INITIAL_PAYLOAD, OutputCanvas } from '../../../web/output/OutputWindowApp';
+import { sanitizeRichHtml } from '../../../web/platform/sanitizeRichHtml';
 import '../../../web/rendering/fonts';
 import { createMeasuringBlock, fitFontSize, fitTextFontSize } from '../../../web/rendering/fitting';
 import { fontLoadVersion } from '../../../web/rendering/fontLoading';
@@ -61,6 +63,7 @@ const api = {
     const root = mount(id);
     flushSync(() => root.render(<SlideThumbnail {...props} onClick={() => {}} />));
   },
+  sanitizeRichHtml,
   unmount(id: string) {
     roots.get(id)?.unmount();
     roots.delete(id);
