@@ -270,7 +270,7 @@ export function LayerView({ layer, scale, drawing }: { layer: TemplateLayer; sca
 }
 
 /** A view's own frame for a layer's drawing, or null for the layer's usual box. */
-export type LayerFrameOf = (layer: TemplateLayer, drawing: ReactElement) => ReactElement | null;
+export type LayerFrameOf = (layer: TemplateLayer, content: ReactElement) => ReactElement | null;
 
 export interface TemplateLayersProps {
   template: Template | null;
