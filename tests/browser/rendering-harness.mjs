@@ -340,7 +340,7 @@ export async function videoRateInPage({ seconds, texts }) {
       template: DEFAULT_TEMPLATE,
       width: 1920,
       height: 1080,
-      live: true,
+      video: 'plain',
       texts: { current: texts[slide++ % texts.length], reference: 'متى 11:1' },
     });
   draw();
@@ -393,4 +393,110 @@ export function printVideoRate(r, seconds) {
   console.log(`  file ${r.src}`);
   const presented = r.presented === null ? 'n/a (no frame callbacks)' : `${f(r.presented)}/s`;
   console.log(`  frames presented ${presented}, decoded ${f(r.decoded)}/s, dropped ${r.dropped ?? 'n/a'}  (the loops are 25 frames/s)`);
+}
+
+// ---------------------------------------------------------------------------
+// Rich-text cleaning, shared by the chromium test and the WebKitGTK run
+
+/**
+ * What a hostile text runs if it ever runs: it marks the page and, inside the
+ * program, sends an event through the bridge.
+ */
+const RAN = "window.__richTextRan=1;window.__TAVELMO__&&window.__TAVELMO__.emit('rich-text-ran',1)";
+
+/** Markup written as text, as a serializer writes a text node. */
+const asText = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+/** Attack texts and what must come out of the cleaner; then what must stay as it is. */
+export const RICH_TEXT_CASES = [
+  { name: 'script with its content', html: `<p>قبل<script>${RAN}</script>بعد</p>`, want: '<p>قبلبعد</p>' },
+  { name: 'image error handler', html: `<img src="x:" onerror="${RAN}">`, want: '' },
+  { name: 'svg onload', html: `<svg onload="${RAN}"><circle r="1"></circle></svg>نص`, want: 'نص' },
+  { name: 'svg animation handler', html: `<svg><animate onbegin="${RAN}" attributeName="x" dur="1s"></animate></svg>`, want: '' },
+  { name: 'javascript: link becomes its text', html: `<a href="javascript:${RAN}">اضغط</a>`, want: 'اضغط' },
+  { name: 'javascript: in a kept attribute', html: `<span style="background:javascript:x" dir="rtl">س</span>`, want: '<span dir="rtl">س</span>' },
+  { name: 'iframe with a document of its own', html: `<iframe srcdoc="&lt;script&gt;parent.__richTextRan=1&lt;/script&gt;"></iframe>ع`, want: 'ع' },
+  { name: 'object and embed', html: `<object data="javascript:${RAN}"></object><embed src="javascript:${RAN}">ع`, want: 'ع' },
+  { name: 'style loading a picture', html: '<div style="background:url(http://127.0.0.1:9/x)">ص</div>', want: '<div>ص</div>' },
+  { name: 'style with expression(', html: '<div style="width:expression(alert(1))">ص</div>', want: '<div>ص</div>' },
+  { name: 'style with a CSS escape of url(', html: '<div style="background:\\75 rl(http://127.0.0.1:9/x)">ص</div>', want: '<div>ص</div>' },
+  { name: 'style with a comment inside url(', html: '<div style="background:u/**/rl(http://127.0.0.1:9/x)">ص</div>', want: '<div>ص</div>' },
+  { name: 'style with image-set(', html: `<div style="background-image:image-set('http://127.0.0.1:9/x' 1x)">ص</div>`, want: '<div>ص</div>' },
+  { name: 'entity-encoded url( in a style', html: '<div style="background:&#117;&#x72;l(http://127.0.0.1:9/x)">ص</div>', want: '<div>ص</div>' },
+  { name: 'entity-encoded javascript: link', html: `<a href="&#106;avascript&#58;${RAN}">ر</a>`, want: 'ر' },
+  { name: 'entity-encoded kept value beside a handler', html: `<span dir="&#x72;tl" onmouseover="${RAN}">ر</span>`, want: '<span dir="rtl">ر</span>' },
+  {
+    name: 'math mutation through a style in a table',
+    html: `<math><mtext><table><mglyph><style><!--</style><img title="--&gt;&lt;img src=x onerror=${RAN}&gt;">`,
+    want: '',
+  },
+  { name: 'template content', html: `<template><img src="x:" onerror="${RAN}"></template>ت`, want: 'ت' },
+  { name: 'noscript mutation', html: `<noscript><p title="</noscript><img src=x: onerror=${RAN}>"></p></noscript>`, want: '<p></p>' },
+  { name: 'xmp holds its markup as text', html: `<xmp><img src=x: onerror=${RAN}></xmp>`, want: asText(`<img src=x: onerror=${RAN}>`) },
+  { name: 'nested comments', html: `<p>ن<!-- a <!-- b --> <img src="x:" onerror="${RAN}"> --></p>`, want: '<p>ن  --&gt;</p>' },
+  { name: 'a comment closed at once', html: `<!--><img src="x:" onerror="${RAN}">-->`, want: '--&gt;' },
+  { name: 'autofocus handler', html: `<input autofocus onfocus="${RAN}">`, want: '' },
+  { name: 'details toggle handler', html: `<details open ontoggle="${RAN}"><summary>م</summary></details>`, want: 'م' },
+  { name: 'body load handler', html: `<body onload="${RAN}">ب`, want: 'ب' },
+  { name: 'meta refresh', html: `<meta http-equiv="refresh" content="0;url=javascript:${RAN}">`, want: '' },
+  { name: 'style sheet element and link', html: '<style>@import url(http://127.0.0.1:9/x.css)</style><link rel="stylesheet" href="http://127.0.0.1:9/y.css">ش', want: 'ش' },
+  { name: 'javascript: in a font face', html: `<font face="javascript:${RAN}" color="red">ف</font>`, want: '<font color="red">ف</font>' },
+  {
+    name: 'paragraphs, emphasis, colours, direction and alignment stay',
+    html: '<p dir="rtl" align="center"><b>عريض</b> <strong>قوي</strong> <i>مائل</i> <em>م</em> <u>تحته</u> <s>شطب</s> <strike>ش</strike> <font color="#ff0000" size="5" face="Tajawal">أحمر</font> <span style="color: rgb(0, 128, 255); font-weight: bold;">أزرق</span></p>',
+  },
+  {
+    name: 'lists, headings, breaks and blocks stay',
+    html: '<ul><li>أ</li></ul><ol><li>ب</li></ol><h1>١</h1><h2>٢</h2><h3>٣</h3>x<sub>2</sub>y<sup>3</sup><br><div style="text-align: right;">يمين</div>',
+  },
+];
+
+/**
+ * Runs in the page: cleans every case, puts each cleaned text as markup into
+ * an element of the live page (as the output page does), and gives loads,
+ * errors, focus and animations half a second to fire. As a control, one
+ * uncleaned attack is then put into the page the same way: it must run, or
+ * the page could not have shown that nothing ran. Returns what came out and
+ * what ran: the mark on the page, and an event through the program's bridge
+ * where there is one.
+ */
+export async function checkRichTextInPage(cases) {
+  const { sanitizeRichHtml } = window.rendering;
+  let bridgeEvents = 0;
+  const stop = window.__TAVELMO__?.listen('rich-text-ran', () => (bridgeEvents += 1));
+  const settle = () => new Promise((r) => setTimeout(() => requestAnimationFrame(() => setTimeout(r, 0)), 500));
+  const ran = () => ({ mark: window.__richTextRan === 1, bridge: bridgeEvents > 0 });
+  const host = document.createElement('div');
+  document.body.appendChild(host);
+  try {
+    window.__richTextRan = undefined;
+    const results = cases.map(({ name, html }) => {
+      const got = sanitizeRichHtml(html);
+      const shown = document.createElement('div');
+      shown.innerHTML = got;
+      host.appendChild(shown);
+      return { name, got };
+    });
+    await settle();
+    const cleaned = ran();
+
+    const control = document.createElement('div');
+    control.innerHTML = cases.find((c) => c.name === 'image error handler').html;
+    host.appendChild(control);
+    await settle();
+    return { results, cleaned, control: ran() };
+  } finally {
+    host.remove();
+    window.__richTextRan = undefined;
+    stop?.();
+  }
+}
+
+/** What `checkRichTextInPage` answers for `cases` when the cleaner holds; `bridge`: the page has the program's bridge. */
+export function expectedRichText(cases, { bridge }) {
+  return {
+    results: cases.map(({ name, html, want }) => ({ name, got: want ?? html })),
+    cleaned: { mark: false, bridge: false },
+    control: { mark: true, bridge },
+  };
 }

@@ -1,4 +1,5 @@
-// Slide drawing and text fitting in a real engine (headless Debian chromium).
+// Slide drawing, text fitting and rich-text cleaning in a real engine
+// (headless Debian chromium).
 //
 // How it runs: rendering-harness.mjs builds tests/browser/rendering-page/ with
 // Vite (the page imports the program's own web/rendering/ modules), serves it
@@ -11,12 +12,15 @@ import { after, before, describe, test } from 'node:test';
 import {
   buildPage,
   checkFittingInPage,
+  checkRichTextInPage,
   cleanup,
+  expectedRichText,
   fittingCases,
   launchChromium,
   makeText,
   makeTextOfLength,
   openPage,
+  RICH_TEXT_CASES,
   rng,
   startServer,
 } from './rendering-harness.mjs';
@@ -336,5 +340,197 @@ describe('background videos', () => {
       held: '/assets/background-videos/loop1.preview.mp4',
       later: '/assets/background-videos/loop1.small.mp4',
     });
+  });
+});
+
+// A 1 × 1 red PNG: pictures that need no server.
+const RED_PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+
+describe('one layer drawing for the template canvas and the output page', () => {
+  test('every kind of layer lands in the same place with the same look in both views', async () => {
+    const template = {
+      id: 'every-kind',
+      name: 'every kind',
+      layers: [
+        { id: 'slide', type: 'text', name: 's', visible: true, isDynamic: true, x: 120, y: 500, w: 1500, h: 400, rotation: -4, textOutlineWidth: 3, textOutlinePosition: 'inside' },
+        { id: 'ref', type: 'text', name: 'r', visible: true, isDynamic: true, dynamicSource: 'reference', fontAutoScale: false, fontSize: 40, x: 1400, y: 960, w: 460, h: 80, textAlign: 'left', color: '#ffd700' },
+        { id: 'title', type: 'text', name: 't', visible: true, staticText: 'ترنيمة\nالمساء', fontSize: 64, fontFamily: 'Times New Roman', fontStyle: 'italic', fontWeight: 'normal', textVerticalAlign: 'top', textShadowColor: 'rgb(0, 0, 255)', textShadowBlur: 6, x: 96, y: 40, w: 900, h: 220 },
+        { id: 'coptic', type: 'text', name: 'c', visible: true, staticText: 'ⲁⲅⲓⲟⲥ', liturgyLanguage: 'coptic', fontSize: 50, textOutlineWidth: 2, x: 1000, y: 40, w: 800, h: 120 },
+        { id: 'picture', type: 'image', name: 'p', visible: true, imageUrl: RED_PNG, imageFit: 'cover', imageOpacity: 70, imageOutlineWidth: 4, imageShadowColor: 'rgba(0, 0, 0, 0.5)', rotation: 12, x: 40, y: 300, w: 300, h: 200 },
+        { id: 'circle', type: 'shape', name: 'c', visible: true, shapeKind: 'circle', fill: '#00ff00', strokeWidth: 6, strokeColor: '#0000ff', opacity: 80, x: 1500, y: 250, w: 200, h: 200 },
+        { id: 'triangle', type: 'shape', name: 't', visible: true, shapeKind: 'triangle', fill: '#ff00ff', strokeWidth: 8, x: 1700, y: 250, w: 160, h: 200 },
+        { id: 'wedge', type: 'shape', name: 'w', visible: true, shapeKind: 'triangle', fill: 'linear-gradient(90deg, red, blue)', x: 1250, y: 250, w: 200, h: 160 },
+        { id: 'bar', type: 'shape', name: 'b', visible: true, shapeKind: 'line', fill: '#ffffff', rotation: 30, x: 400, y: 900, w: 600, h: 12 },
+        { id: 'clip', type: 'video', name: 'v', visible: true, videoUrl: '/assets/background-videos/loop2.small.mp4', videoFit: 'contain', videoOpacity: 60, rotation: 3, x: 700, y: 250, w: 480, h: 270 },
+        { id: 'hidden', type: 'shape', name: 'h', visible: false, x: 0, y: 0, w: 1920, h: 1080 },
+        { id: 'bg', type: 'background', name: 'b', visible: true, bgType: 'image', bgUrl: RED_PNG },
+      ],
+    };
+    const texts = { current: makeText(rng(5), 'arabic', 5), reference: 'متى 11:1' };
+    const views = await page.evaluate(
+      ({ template, texts }) => {
+        const { renderCanvas, renderOutput, unmount } = window.rendering;
+        const STYLES = [
+          'font-size', 'font-family', 'font-weight', 'font-style', 'color', 'text-align', 'direction', 'white-space', 'line-height',
+          'text-shadow', '-webkit-text-stroke-width', '-webkit-text-stroke-color', 'paint-order', 'justify-content', 'opacity',
+          'object-fit', 'background-color', 'background-image', 'border', 'border-radius', 'clip-path', 'filter', 'outline',
+        ];
+        const round = (n) => Math.round(n * 100) / 100;
+        // Every element a layer draws: where it lands on the canvas and how it looks.
+        const describe = (root) => {
+          const origin = root.getBoundingClientRect();
+          const at = (el) => {
+            const r = el.getBoundingClientRect();
+            return [round(r.left - origin.left), round(r.top - origin.top), round(r.width), round(r.height)];
+          };
+          const look = (el) => {
+            const cs = getComputedStyle(el);
+            const attributes = ['src', 'points', 'fill', 'stroke', 'stroke-width', 'viewBox'].map((a) => el.getAttribute(a));
+            return { tag: el.tagName, at: at(el), styles: STYLES.map((p) => cs.getPropertyValue(p)), attributes, text: el.childElementCount ? null : el.textContent };
+          };
+          const layers = {};
+          for (const frame of root.querySelectorAll('[data-layer-id]')) {
+            layers[frame.dataset.layerId] = { frame: at(frame), drawn: [...frame.querySelectorAll('*')].map(look) };
+          }
+          const background = root.querySelector('[data-background]');
+          return { layers, background: [background, ...background.querySelectorAll('*')].map(look) };
+        };
+        renderCanvas('same-canvas', { template, width: 1280, height: 720, texts, video: 'plain' });
+        renderOutput('same-output', { template, canvasW: 1280, canvasH: 720, content: texts.current, verseReference: texts.reference });
+        const out = {
+          canvas: describe(document.querySelector('#same-canvas [data-template-canvas]')),
+          output: describe(document.querySelector('#same-output [data-output-canvas]')),
+        };
+        unmount('same-canvas');
+        unmount('same-output');
+        return out;
+      },
+      { template, texts },
+    );
+    const { canvas, output } = views;
+    // Every shown layer is drawn, and drawn as something: the comparison below is not of two empty views.
+    assert.deepEqual(Object.keys(canvas.layers).sort(), ['bar', 'circle', 'clip', 'coptic', 'picture', 'ref', 'slide', 'title', 'triangle', 'wedge']);
+    const tags = Object.fromEntries(Object.entries(canvas.layers).map(([id, l]) => [id, l.drawn.map((d) => d.tag).join(' ')]));
+    assert.deepEqual(tags, { bar: 'DIV', circle: 'DIV', clip: 'VIDEO', coptic: 'DIV DIV', picture: 'IMG', ref: 'DIV DIV', slide: 'DIV DIV', title: 'DIV DIV', triangle: 'svg polygon', wedge: 'DIV' });
+    assert.equal(canvas.layers.slide.drawn[1].text, texts.current.replace(/\n/g, '\n'));
+    assert.equal(canvas.layers.ref.drawn[1].text, 'متى 11:1');
+    for (const id of Object.keys(canvas.layers)) assert.deepEqual(output.layers[id], canvas.layers[id], id);
+    assert.deepEqual(output.background, canvas.background);
+  });
+});
+
+describe('slide thumbnails', () => {
+  const layer = (id, extra) => ({ id, name: id, type: 'text', visible: true, ...extra });
+  const background = (extra) => layer('bg', { type: 'background', ...extra });
+  const card = (layers, extra = {}) => ({ template: { id: 't', name: 't', layers }, preset: null, content: 'قدوس', index: 0, isActive: false, isLive: false, ...extra });
+  const none = 'rgba(0, 0, 0, 0)';
+
+  /** Draws each card, waits until it has drawn itself, and reads what the test needs. */
+  const drawCards = (cards) =>
+    page.evaluate(async (cards) => {
+      const { renderThumbnail, unmount } = window.rendering;
+      const out = [];
+      for (const props of cards) {
+        renderThumbnail('card', props);
+        const end = performance.now() + 5000;
+        while (!document.querySelector('#card [data-drawn]') && performance.now() < end) await new Promise((r) => requestAnimationFrame(r));
+        const root = document.querySelector('#card');
+        const fill = root.querySelector('[data-background]');
+        const cs = fill && getComputedStyle(fill);
+        const picture = root.querySelector('[data-slide-picture]');
+        out.push({
+          drawn: !!root.querySelector('[data-drawn]'),
+          fill: cs && { color: cs.backgroundColor, image: cs.backgroundImage.replace(location.origin, '') },
+          videos: root.querySelectorAll('video').length,
+          frames: Object.fromEntries(
+            [...root.querySelectorAll('[data-layer-id]')].map((f) => {
+              const drawn = f.firstElementChild;
+              const look = drawn && getComputedStyle(drawn);
+              return [
+                f.dataset.layerId,
+                {
+                  box: [f.style.left, f.style.top, f.style.width, f.style.height, f.style.transform],
+                  look: look && [drawn.tagName, look.backgroundColor, look.opacity],
+                  text: f.querySelector('[data-layer-text]')?.textContent ?? null,
+                },
+              ];
+            }),
+          ),
+          picture: picture && getComputedStyle(picture).backgroundImage.replace(location.origin, ''),
+          text: root.textContent,
+        });
+        unmount('card');
+      }
+      return out;
+    }, cards);
+
+  test('the card background, by the kind of the first shown background layer', async () => {
+    const cases = [
+      { name: 'no background layer: slate', layers: [layer('txt', { staticText: 'x' })], fill: { color: 'rgb(17, 24, 39)', image: 'none' } },
+      {
+        name: 'a video background without its still frame: the three-stop gradient',
+        layers: [background({ bgType: 'video', bgUrl: '/assets/background-videos/loop1.mp4' })],
+        fill: { color: none, image: 'linear-gradient(135deg, rgb(26, 26, 46), rgb(22, 33, 62), rgb(15, 52, 96))' },
+      },
+      { name: 'a video background with no file: dark grey', layers: [background({ bgType: 'video' })], fill: { color: 'rgb(17, 17, 17)', image: 'none' } },
+      { name: 'a colour', layers: [background({ bgType: 'color', bgColor: '#123456' })], fill: { color: 'rgb(18, 52, 86)', image: 'none' } },
+      { name: 'a colour background with no colour: black', layers: [background({ bgType: 'color' })], fill: { color: 'rgb(0, 0, 0)', image: 'none' } },
+      { name: 'a colour that is a gradient', layers: [background({ bgType: 'color', bgColor: 'linear-gradient(red, blue)' })], fill: { color: none, image: 'linear-gradient(rgb(255, 0, 0), rgb(0, 0, 255))' } },
+      { name: 'a gradient with its defaults', layers: [background({ bgType: 'gradient' })], fill: { color: none, image: 'linear-gradient(135deg, rgb(0, 0, 0), rgb(51, 51, 51))' } },
+      { name: 'a picture', layers: [background({ bgType: 'image', bgUrl: '/p/a.png' })], fill: { color: none, image: 'url("/p/a.png")' } },
+      { name: 'a picture background with no picture: dark grey', layers: [background({ bgType: 'image' })], fill: { color: 'rgb(17, 17, 17)', image: 'none' } },
+      { name: 'a kind it does not know: dark grey', layers: [background({ bgType: 'pattern' })], fill: { color: 'rgb(17, 17, 17)', image: 'none' } },
+      {
+        name: 'only the first shown background counts',
+        layers: [background({ visible: false, bgType: 'color', bgColor: '#f00' }), layer('bg2', { type: 'background', bgType: 'color', bgColor: '#00f' }), layer('bg3', { type: 'background', bgType: 'color', bgColor: '#0f0' })],
+        fill: { color: 'rgb(0, 0, 255)', image: 'none' },
+      },
+      {
+        name: "a scene that hides the template's only background leaves the slate",
+        layers: [background({ bgType: 'color', bgColor: '#f00' })],
+        extra: { preset: { id: 'a', name: 'a', screenTarget: 'none', isLive: false, templateId: 't', layerVisibility: { bg: false }, screenMode: 'current' } },
+        fill: { color: 'rgb(17, 24, 39)', image: 'none' },
+      },
+    ];
+    const got = await drawCards(cases.map((c) => card(c.layers, c.extra)));
+    assert.deepEqual(
+      got.map((g, i) => ({ name: cases[i].name, drawn: g.drawn, fill: g.fill, videos: g.videos })),
+      cases.map(({ name, fill }) => ({ name, drawn: true, fill, videos: 0 })),
+    );
+  });
+
+  test('layers in a card: a video layer is a dark box until its frame exists; texts by source; pictures and cards without a template', async () => {
+    const [layers, picture, bare] = await drawCards([
+      card(
+        [
+          layer('clip', { type: 'video', videoUrl: '/m/clip.mp4', videoOpacity: 40, rotation: 10 }),
+          layer('empty', { type: 'video', x: 5, y: 5, w: 10, h: 10 }),
+          layer('current', { isDynamic: true }),
+          layer('reference', { isDynamic: true, dynamicSource: 'reference' }),
+          layer('next', { isDynamic: true, dynamicSource: 'next' }),
+          layer('static', { staticText: 'ترنيمة' }),
+        ],
+        { content: 'قدوس الله', reference: 'متى 11:1' },
+      ),
+      card([background({ bgType: 'color', bgColor: '#f00' })], { background: '/p/my "pic").png' }),
+      { ...card([]), template: null, content: 'سطر أول\nسطر ثان' },
+    ]);
+    assert.deepEqual(layers.frames.clip, { box: ['0px', '0px', '1920px', '1080px', 'rotate(10deg)'], look: ['DIV', 'rgb(17, 17, 17)', '0.4'], text: null });
+    assert.deepEqual(layers.frames.empty, { box: ['5px', '5px', '10px', '10px', ''], look: null, text: null });
+    assert.deepEqual(
+      ['current', 'reference', 'next', 'static'].map((id) => layers.frames[id].text),
+      ['قدوس الله', 'متى 11:1', '', 'ترنيمة'],
+    );
+    assert.equal(layers.videos, 0);
+    // a picture slide: its picture covers the card, however awkward its name, and the template is not drawn
+    assert.deepEqual([picture.fill, picture.picture], [null, 'url("/p/my%20%22pic%22).png")']);
+    assert.deepEqual([bare.fill, bare.text], [null, 'سطر أول\nسطر ثان1']);
+  });
+});
+
+describe('rich-text cleaning', () => {
+  test('attack texts come out clean and, shown as markup, run nothing; formatting stays', async () => {
+    const got = await page.evaluate(checkRichTextInPage, RICH_TEXT_CASES);
+    assert.deepEqual(got, expectedRichText(RICH_TEXT_CASES, { bridge: false }));
   });
 });

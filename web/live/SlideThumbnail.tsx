@@ -1,4 +1,5 @@
-// A slide drawn small on the active scene's template, for the grid views.
+// A slide drawn small on the active scene's template, for the grid views, by
+// the same layer drawing as the output but still: no video plays in a card.
 // Cards far from the visible part of their list draw nothing; the text sizes
 // of a card are fitted once per template and texts, not on every paint.
 import { useEffect, useMemo, useRef, useState } from 'react';
@@ -6,10 +7,12 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { mergeClassNames } from '../platform/classNames';
 import { fitFontSize } from '../rendering/fitting';
 import {
+  cssUrl,
   dynamicLayerText,
   isAutoScaleText,
   layerFontStack,
   layerFontWeight,
+  layerOwnFontSize,
   mergeLanguageLayers,
   sceneVisibility,
   textLayerBox,
@@ -17,31 +20,15 @@ import {
   type SlideTexts,
 } from '../rendering/layerRules';
 import { TemplateCanvas } from '../rendering/TemplateCanvas';
-import { CANVAS_HEIGHT, CANVAS_WIDTH, type Template, type TemplateLayer } from '../rendering/templateModel';
+import { CANVAS_HEIGHT, CANVAS_WIDTH, type Template } from '../rendering/templateModel';
 import type { OutputPreset } from './outputPreset';
 
 /** Space above and below the visible list within which cards are drawn. */
 export const THUMBNAIL_DRAW_MARGIN_PX = 300;
-const VIDEO_STAND_IN = { bgType: 'gradient', bgGradientFrom: '#1a1a2e', bgGradientTo: '#0f3460' } as const;
 
 let fitCount = 0;
 /** How many thumbnail fits ran on this page (read by the benchmarks). */
 export const thumbnailFitCount = () => fitCount;
-
-// Videos do not play in thumbnails: a video background shows a still
-// gradient and a video layer nothing, until still frames of videos exist.
-const stillTemplates = new WeakMap<Template, Template>();
-function stillTemplate(template: Template): Template {
-  let still = stillTemplates.get(template);
-  if (!still) {
-    const layers = (Array.isArray(template.layers) ? template.layers : [])
-      .filter((layer) => layer?.type !== 'video')
-      .map((layer) => (layer?.type === 'background' && layer.bgType === 'video' ? ({ ...layer, ...VIDEO_STAND_IN } as TemplateLayer) : layer));
-    still = { ...template, layers };
-    stillTemplates.set(template, still);
-  }
-  return still;
-}
 
 const fittedCache = new WeakMap<Template, Map<string, Record<string, number>>>();
 
@@ -63,9 +50,8 @@ function thumbnailSizes(
     const text = dynamicLayerText(layer, texts, liturgy);
     if (!text) continue;
     const box = textLayerBox(layer);
-    const own = typeof layer.fontSize === 'number' && layer.fontSize > 0 ? layer.fontSize : 72;
     fitCount++;
-    sizes[layer.id] = fitFontSize(text, box.w, box.h, layerFontStack(layer), layerFontWeight(layer), own);
+    sizes[layer.id] = fitFontSize(text, box.w, box.h, layerFontStack(layer), layerFontWeight(layer), layerOwnFontSize(layer));
   }
   perTemplate.set(key, sizes);
   return sizes;
@@ -132,21 +118,20 @@ export function SlideThumbnail({
   const scale = useCardScale(ref);
   const visibility = preset?.layerVisibility ?? null;
   const texts = useMemo<SlideTexts>(() => ({ current: content, reference }), [content, reference]);
-  const still = template ? stillTemplate(template) : null;
   const sizes = useMemo(
-    () => (near && still ? thumbnailSizes(still, visibility, texts, liturgy) : null),
-    [near, still, visibility, texts, liturgy],
+    () => (near && template ? thumbnailSizes(template, visibility, texts, liturgy) : null),
+    [near, template, visibility, texts, liturgy],
   );
   const live = isActive && isLive;
 
   let drawing: React.ReactNode = null;
   if (near) {
     if (background) {
-      drawing = <div className="absolute inset-0 bg-cover bg-center" style={{ backgroundImage: `url("${background}")` }} />;
-    } else if (still && sizes) {
+      drawing = <div data-slide-picture="" className="absolute inset-0 bg-cover bg-center" style={{ backgroundImage: cssUrl(background) }} />;
+    } else if (template && sizes) {
       drawing = (
         <div style={{ position: 'absolute', left: 0, top: 0, width: CANVAS_WIDTH, height: CANVAS_HEIGHT, transform: `scale(${scale})`, transformOrigin: 'top left' }}>
-          <TemplateCanvas template={still} texts={texts} liturgy={liturgy} layerVisibility={visibility} fittedSizes={sizes} />
+          <TemplateCanvas template={template} texts={texts} liturgy={liturgy} layerVisibility={visibility} fittedSizes={sizes} video="still" />
         </div>
       );
     } else {

@@ -132,6 +132,12 @@ describe('drawing', () => {
     expect(paths[0].style.mixBlendMode).toBe('multiply');
   });
 
+  test('an instruction is cleaned again before it becomes markup, whoever sent it', () => {
+    const html = '<p dir="rtl"><b>قفوا</b><img src="x:" onerror="window.__ran=1"><svg onload="window.__ran=1"></svg></p>';
+    render(<OutputCanvas payload={payload({ instructionOverlay: { html, bgColor: '#000', fontSize: 64 } })} pageScale={1} />);
+    expect(screen.getByTestId('output-instruction').querySelector('.instruction-html')!.innerHTML).toBe('<p dir="rtl"><b>قفوا</b></p>');
+  });
+
   test('timer overlay with its title above the clock', () => {
     render(
       <OutputCanvas

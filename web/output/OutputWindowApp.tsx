@@ -6,31 +6,22 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 
 import { normalizeTransition, TRANSITION_VARIANTS } from '../live/transitions';
 import { currentLabel, emit, emitTo, invoke, listen } from '../platform/bridge';
+import { sanitizeRichHtml } from '../platform/sanitizeRichHtml';
 import { currentWindow, WINDOW_BLUR, WINDOW_RESIZED } from '../platform/windows';
 import {
   activeBackground,
-  backgroundFill,
   canvasScale,
-  dynamicLayerText,
   layerBox,
-  layerFontSize,
   mergeLanguageLayers,
-  paintOrder,
   scaledBox,
   sceneVisibility,
   type LiturgyTexts,
   type SlideTexts,
 } from '../rendering/layerRules';
-import {
-  boxPlacement,
-  ImageLayerView,
-  LayerFrame,
-  ShapeLayerView,
-  TextLayerView,
-  useFitting,
-} from '../rendering/TemplateCanvas';
-import { isVideoUrl, type Template, type TemplateLayer } from '../rendering/templateModel';
-import { PlainVideo, VideoLayerView } from '../rendering/videos';
+import { boxPlacement, CanvasBackground, LayerFrame, TemplateLayers, type LayerDrawing, type LayerFrameOf } from '../rendering/LayerView';
+import { useFitting } from '../rendering/TemplateCanvas';
+import { isVideoUrl, type Template } from '../rendering/templateModel';
+import { PlainVideo } from '../rendering/videos';
 import type { LiveContentPayload, OutputKeyMessage } from './liveContent';
 import { FRAME_DRIVEN_MOTION, GPU_LAYER_STYLE, gpuStyleAllowed } from './motion';
 import { SlideTextTransition } from './SlideTextTransition';
@@ -380,11 +371,41 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
   // its sizes are measured after the leave's first frame instead of delaying it.
   const leaves = (variants.exit.transition?.duration ?? TEXT_TRANSITION_S) > 0;
   const { sizes, settled } = useFitting(merged, texts, liturgy, autoFit, undefined, payload.templateSame && leaves ? 'after-next-frame' : 'before-paint');
-  const background = activeBackground(merged, visible);
-  const videoBackground = background?.bgType === 'video' && typeof background.bgUrl === 'string' && background.bgUrl !== '';
   const scale = canvasScale(canvasW, canvasH);
   const hidden = payload.isBlank || payload.isDefault;
   const gpu = gpuStyleAllowed() ? GPU_LAYER_STYLE : undefined;
+  // The operator window's store cleans the instruction when it is written; this
+  // page does not rely on every sender having done so and cleans it again
+  // before it becomes markup (once per text).
+  const instructionHtml = payload.instructionOverlay?.html;
+  const instructionMarkup = useMemo(() => (typeof instructionHtml === 'string' ? sanitizeRichHtml(instructionHtml) : ''), [instructionHtml]);
+  const drawing: LayerDrawing = { texts, liturgy, sizes, autoFit, fontDelta: payload.fontDelta ?? 0, video: 'plain' };
+  // The moving element covers only the slide text's box, so each frame of a
+  // motion redraws (and for "blur" filters) that box rather than the whole
+  // canvas; it moves about the canvas's centre and along the canvas's axes, as
+  // an element over the whole canvas would.
+  const slideTextFrame: LayerFrameOf = (layer, content) => {
+    if (layer.type !== 'text' || !layer.isDynamic) return null;
+    const box = scaledBox(layerBox(layer), scale);
+    return (
+      <SlideTextTransition
+        changeKey={payload.transitionKey}
+        motion={variants}
+        duration={TEXT_TRANSITION_S}
+        ready={settled}
+        style={{
+          ...boxPlacement(box),
+          transformOrigin: `${canvasW / 2 - box.x}px ${canvasH / 2 - box.y}px`,
+          pointerEvents: 'none',
+          ...gpu,
+        }}
+      >
+        <LayerFrame layer={{ ...layer, x: 0, y: 0 }} scale={scale}>
+          {content}
+        </LayerFrame>
+      </SlideTextTransition>
+    );
+  };
 
   return (
     <div
@@ -396,12 +417,10 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
         transform: `scale(${pageScale})`,
         transformOrigin: 'top left',
         overflow: 'hidden',
-        background: videoBackground ? '#000' : background ? backgroundFill(background) : '#000',
+        background: '#000',
       }}
     >
-      {videoBackground && (
-        <PlainVideo key={background!.bgUrl as string} src={background!.bgUrl as string} autoPlay loop muted playsInline style={cover} />
-      )}
+      <CanvasBackground layer={activeBackground(merged, visible)} video="plain" />
       <AnimatePresence>
         {payload.isBlank && (
           <motion.div
@@ -434,46 +453,7 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
           </motion.div>
         )}
       </AnimatePresence>
-      {!hidden &&
-        paintOrder(merged, visible).map((layer, index) => {
-          const key = typeof layer.id === 'string' ? layer.id : `#${index}`;
-          if (layer.type === 'text' && layer.isDynamic) {
-            // The moving element covers only the layer's box, so each frame of a
-            // motion redraws (and for "blur" filters) that box rather than the
-            // whole canvas; it moves about the canvas's centre and along the
-            // canvas's axes, as an element over the whole canvas would.
-            const box = scaledBox(layerBox(layer), scale);
-            return (
-              <SlideTextTransition
-                key={key}
-                changeKey={payload.transitionKey}
-                motion={variants}
-                duration={TEXT_TRANSITION_S}
-                ready={settled}
-                style={{
-                  ...boxPlacement(box),
-                  transformOrigin: `${canvasW / 2 - box.x}px ${canvasH / 2 - box.y}px`,
-                  pointerEvents: 'none',
-                  ...gpu,
-                }}
-              >
-                <LayerFrame layer={{ ...layer, x: 0, y: 0 }} scale={scale}>
-                  <TextLayerView
-                    layer={layer}
-                    text={dynamicLayerText(layer, texts, liturgy)}
-                    fontSize={layerFontSize(layer, sizes, autoFit, payload.fontDelta ?? 0)}
-                    scale={scale.s}
-                  />
-                </LayerFrame>
-              </SlideTextTransition>
-            );
-          }
-          return (
-            <LayerFrame key={key} layer={layer} scale={scale}>
-              <StillLayer layer={layer} texts={texts} liturgy={liturgy} sizes={sizes} autoFit={autoFit} payload={payload} />
-            </LayerFrame>
-          );
-        })}
+      {!hidden && <TemplateLayers template={merged} visible={visible} scale={scale} drawing={drawing} frameOf={slideTextFrame} />}
       <MediaOverlayView payload={payload} />
       {payload.timerOverlay && (
         <div data-testid="output-timer" style={{ ...fill, zIndex: 45, background: payload.timerOverlay.bgColor, display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center' }}>
@@ -509,8 +489,7 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
               fontFamily: 'Tajawal, sans-serif',
               fontSize: payload.instructionOverlay.fontSize * pageScale,
             }}
-            // The store cleans this markup before it is ever sent.
-            dangerouslySetInnerHTML={{ __html: payload.instructionOverlay.html }}
+            dangerouslySetInnerHTML={{ __html: instructionMarkup }}
           />
         </div>
       )}
@@ -558,38 +537,6 @@ function TimerTitle({ payload, pageScale }: { payload: LiveContentPayload; pageS
       {timer.title}
     </div>
   );
-}
-
-interface StillLayerProps {
-  layer: TemplateLayer;
-  texts: SlideTexts;
-  liturgy: LiturgyTexts | null;
-  sizes: Record<string, number>;
-  autoFit: boolean;
-  payload: LiveContentPayload;
-}
-
-function StillLayer({ layer, texts, liturgy, sizes, autoFit, payload }: StillLayerProps) {
-  const scale = canvasScale(payload.canvasW || 1920, payload.canvasH || 1080);
-  switch (layer.type) {
-    case 'text':
-      return (
-        <TextLayerView
-          layer={layer}
-          text={dynamicLayerText(layer, texts, liturgy)}
-          fontSize={layerFontSize(layer, sizes, autoFit, payload.fontDelta ?? 0)}
-          scale={scale.s}
-        />
-      );
-    case 'image':
-      return <ImageLayerView layer={layer} scale={scale.s} />;
-    case 'shape':
-      return <ShapeLayerView layer={layer} rF={scale.s} />;
-    case 'video':
-      return layer.videoUrl ? <VideoLayerView layer={layer} live /> : null;
-    default:
-      return null;
-  }
 }
 
 function MediaOverlayView({ payload }: { payload: LiveContentPayload }) {

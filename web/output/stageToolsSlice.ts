@@ -1,5 +1,6 @@
 // The stage-tools slice: the timer, instruction and drawing overlays shown on
 // the outputs. None of it is saved; every start begins with these defaults.
+import { sanitizeRichHtml } from '../platform/sanitizeRichHtml';
 import type { SliceCreator } from '../platform/storeHost';
 
 export type ToolOverlay = 'timer' | 'instruction' | 'draw';
@@ -26,6 +27,7 @@ export interface StageToolsSlice {
   timerTitlePosition: TitlePosition;
   timerBgColor: string;
   instructionFontSize: number;
+  /** The instruction as cleaned markup (`setInstructionHtml` cleans what it is given). */
   instructionHtml: string;
   instructionBgColor: string;
   instructionRunning: boolean;
@@ -80,7 +82,8 @@ export const createStageToolsSlice: SliceCreator<StageToolsSlice> = (set) => ({
   setTimerTitlePosition: (timerTitlePosition) => set({ timerTitlePosition }),
   setTimerBgColor: (timerBgColor) => set({ timerBgColor }),
   setInstructionFontSize: (instructionFontSize) => set({ instructionFontSize }),
-  setInstructionHtml: (instructionHtml) => set({ instructionHtml }),
+  // Pasted rich text is stored only cleaned: it is shown as markup on every output.
+  setInstructionHtml: (html) => set({ instructionHtml: sanitizeRichHtml(html) }),
   setInstructionBgColor: (instructionBgColor) => set({ instructionBgColor }),
   setInstructionRunning: (instructionRunning) => set({ instructionRunning }),
   setDrawStrokes: (drawStrokes) => set({ drawStrokes }),

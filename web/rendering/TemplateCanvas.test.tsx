@@ -1,7 +1,8 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-import { ShapeLayerView, TemplateCanvas, useFitting, type Fitting, type FitTiming } from './TemplateCanvas';
+import { ShapeLayerView } from './LayerView';
+import { TemplateCanvas, useFitting, type Fitting, type FitTiming } from './TemplateCanvas';
 import type { Template, TemplateLayer } from './templateModel';
 
 afterEach(cleanup);

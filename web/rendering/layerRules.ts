@@ -352,6 +352,33 @@ export function backgroundFill(layer: TemplateLayer | null | undefined): string 
   }
 }
 
+/** A still view's fill where the template has no background layer at all. */
+export const STILL_NO_BACKGROUND = '#111827';
+/** A still view's fill for a video background whose still frame is not there. */
+export const STILL_VIDEO_BACKGROUND = 'linear-gradient(135deg, #1a1a2e, #16213e, #0f3460)';
+/** A still view's fill for a background it cannot show. */
+export const STILL_UNKNOWN_BACKGROUND = '#111';
+
+/**
+ * The fill of a still view (a slide thumbnail), which plays no video: colours,
+ * gradients and pictures as everywhere; a video background a dark blue
+ * gradient; anything it cannot show, or a template without a background, a
+ * dark grey rather than black.
+ */
+export function stillBackgroundFill(layer: TemplateLayer | null | undefined): string {
+  if (!layer) return STILL_NO_BACKGROUND;
+  switch (layer.bgType) {
+    case 'color':
+    case 'gradient':
+    case 'image':
+      return backgroundFill(layer);
+    case 'video':
+      return typeof layer.bgUrl === 'string' && layer.bgUrl !== '' ? STILL_VIDEO_BACKGROUND : STILL_UNKNOWN_BACKGROUND;
+    default:
+      return STILL_UNKNOWN_BACKGROUND;
+  }
+}
+
 /** A text layer's own text size reading for the thumbnails' largest size. */
 export function layerOwnFontSize(layer: TemplateLayer): number {
   return finite(layer.fontSize, TEXT_DEFAULTS.fontSize);
