@@ -59,6 +59,42 @@ describe('ToastHost', () => {
   });
 });
 
+describe('ToastHost: only a change of the online state is announced', () => {
+  const fire = (name: 'online' | 'offline') => () => window.dispatchEvent(new Event(name));
+  const dismiss = () => fireEvent.click(screen.getByRole('status'));
+  const reportedOnline = (on: boolean) => () => vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(on);
+  // Each step runs, then the toast shown (its kind, or null) is compared.
+  test.each([
+    {
+      name: 'the web view repeats "offline" after a failed request marked the program offline',
+      start: true,
+      steps: [markOffline, dismiss, fire('offline'), fire('offline')],
+      shown: ['offline', null, null, null],
+    },
+    { name: 'an "online" event while online', start: true, steps: [fire('online'), markOnline], shown: [null, null] },
+    {
+      name: 'starting offline, the "offline" event is no change; coming back is, once',
+      start: false,
+      steps: [fire('offline'), reportedOnline(true), fire('online'), dismiss, fire('online')],
+      shown: [null, null, 'online', null, null],
+    },
+    {
+      name: 'a repeated state leaves a notice in place',
+      start: true,
+      steps: [() => showSnack('حُفظت الترنيمة'), fire('online'), fire('offline')],
+      shown: ['info', 'info', 'info'],
+    },
+  ])('$name', ({ start, steps, shown }) => {
+    reportedOnline(start)();
+    render(<ToastHost />);
+    const seen = steps.map((step) => {
+      act(() => void step());
+      return screen.queryByRole('status')?.getAttribute('data-toast') ?? null;
+    });
+    expect(seen).toEqual(shown);
+  });
+});
+
 describe('ContextMenuHost', () => {
   test('a confirm item asks once, then runs; a disabled item does nothing', () => {
     const remove = vi.fn();
