@@ -4,7 +4,7 @@
 // fails here, not silently in the layers lane.
 import { ESLint } from 'eslint';
 import { join, resolve } from 'node:path';
-import { describe, expect, test } from 'vitest';
+import { beforeAll, describe, expect, test } from 'vitest';
 
 const repo = resolve(__dirname, '../..');
 
@@ -72,14 +72,21 @@ const cases: { name: string; code: string; file?: string; refused: number }[] = 
   },
 ];
 
-describe("the store-state cast rule", () => {
-  const eslint = new ESLint({ cwd: repo });
+type Message = { ruleId: string | null; message: string; fatal?: boolean };
+let messages: Message[][] = [];
 
-  test.each(cases)('$name', async ({ code, file = 'fixture.ts', refused }) => {
-    const [result] = await eslint.lintText(code, { filePath: join(repo, 'web/app', file) });
-    const fatal = result.messages.filter((m) => m.fatal);
-    expect(fatal).toEqual([]);
-    const reports = result.messages.filter((m) => m.ruleId === 'no-restricted-syntax');
+// One ESLint run over every case first: loading the parser can take seconds on a busy machine.
+beforeAll(async () => {
+  const eslint = new ESLint({ cwd: repo });
+  messages = await Promise.all(
+    cases.map(async ({ code, file = 'fixture.ts' }) => (await eslint.lintText(code, { filePath: join(repo, 'web/app', file) }))[0].messages),
+  );
+}, 90_000);
+
+describe("the store-state cast rule", () => {
+  test.each(cases.map((c, i) => ({ ...c, i })))('$name', ({ i, refused }) => {
+    expect(messages[i].filter((m) => m.fatal)).toEqual([]);
+    const reports = messages[i].filter((m) => m.ruleId === 'no-restricted-syntax');
     expect(reports).toHaveLength(refused);
     for (const report of reports) expect(report.message).toMatch(/^the store's state is not cast to another type/);
   });
