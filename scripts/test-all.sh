@@ -43,9 +43,10 @@ total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
 failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
 count_or_fail ctest "$status" "$(( ${total:-0} - ${failed:-0} ))" "${failed:-0}"
 
-echo "== front-end layers (tsc --noEmit, dependency-cruiser)"
-# Two checks: the front end typechecks, and web/ keeps its layers with no
-# import cycle (.dependency-cruiser.cjs; docs/architecture.md explains them).
+echo "== front-end layers (tsc --noEmit, dependency-cruiser, ESLint)"
+# Three checks: the front end typechecks, web/ keeps its layers with no import
+# cycle (.dependency-cruiser.cjs; docs/architecture.md explains them), and no
+# code casts the store's state to reach a member it lacks (eslint.config.js).
 layers_passed=0
 layers_failed=0
 layer_check() {  # name command...
@@ -64,6 +65,7 @@ layer_check() {  # name command...
 }
 layer_check types npx tsc --noEmit -p tsconfig.json
 layer_check imports npx depcruise web --config .dependency-cruiser.cjs --output-type err
+layer_check lint npx eslint web
 add layers "$layers_passed" "$layers_failed"
 
 echo "== front-end units (Vitest)"

@@ -3,16 +3,15 @@
 // the window-wide hosts. The shell's own columns run left to right; the panels
 // inside them are right to left.
 import { AnimatePresence, motion } from 'framer-motion';
-import { useEffect, type ReactNode } from 'react';
+import { useEffect } from 'react';
 
 import type { Section } from '../interface/shellSlice';
-import { LibraryPanel } from '../library/LibraryPanel';
 import { ContentColumn } from './ContentColumn';
 import { ContextMenuHost } from './ContextMenuHost';
 import { LiveControlHost } from './LiveControlHost';
 import { followingColumnWidth } from './liveGroup';
 import { PanelResizer } from './PanelResizer';
-import { Sidebar } from './Sidebar';
+import { sectionPanel, Sidebar } from './Sidebar';
 import { StatusBar } from './StatusBar';
 import { useAppStore } from './store';
 import { MacTitleBarSpacer, WindowsTitleBar } from './TitleBars';
@@ -33,22 +32,9 @@ function useFollowingColumnWidths(): void {
   }, []);
 }
 
-// Sections whose panels are not part of the program yet show an empty column.
-function sectionPanel(section: Section): ReactNode {
-  switch (section) {
-    case 'songs':
-      return <LibraryPanel />;
-    case 'bible':
-    case 'playlists':
-    case 'media':
-    case 'help':
-    case 'settings':
-      return null;
-    default: {
-      const unknownSection: never = section;
-      return unknownSection;
-    }
-  }
+function SectionPanel({ section }: { section: Section }) {
+  const Panel = sectionPanel(section);
+  return Panel ? <Panel /> : null;
 }
 
 function AdvancedLayout() {
@@ -80,7 +66,7 @@ function AdvancedLayout() {
               animate={{ opacity: 1, x: 0 }}
               transition={{ duration: 0.18 }}
             >
-              {sectionPanel(activeSection)}
+              <SectionPanel section={activeSection} />
             </motion.div>
           </AnimatePresence>
         </section>

@@ -1,43 +1,16 @@
-// The centre column: the opened Bible chapter, the selected media file's
-// pages, or the slides of the selected item, with the tool-overlay strip and
-// the recent-content strip below.
-import { AnimatePresence, motion } from 'framer-motion';
-import { ChevronDown, FileText, Music, Square, Timer, Type, BookOpen } from 'lucide-react';
+// The centre column: the opened Bible chapter or the slides of the selected
+// item, with the recent-content strip below. The media pages and the
+// tool-overlay strip join it with the media library and the stage tools' editor.
+import { motion } from 'framer-motion';
+import { BookOpen, ChevronDown, Music } from 'lucide-react';
 import { useState } from 'react';
 
 import { BibleChapterView } from '../live/BibleChapterView';
-import { MediaPagesView } from '../live/MediaPagesView';
 import { SongSlidesList } from '../live/SongSlidesList';
 import { mergeClassNames } from '../platform/classNames';
 import { useAppStore } from './store';
 
-function ToolOverlayStrip() {
-  const overlay = useAppStore((s) => s.activeToolOverlay);
-  return (
-    <AnimatePresence initial={false}>
-      {overlay ? (
-        <motion.div
-          key="tool-strip"
-          initial={{ height: 0 }}
-          animate={{ height: 'auto' }}
-          exit={{ height: 0 }}
-          transition={{ duration: 0.2 }}
-          className="shrink-0 overflow-hidden border-t border-border"
-        >
-          <div className="flex items-center gap-2 px-3 py-2 text-[12px]">
-            {overlay === 'timer' ? <Timer size={14} /> : <Type size={14} />}
-            <span className="flex-1">{overlay === 'timer' ? 'المؤقت نشط' : overlay === 'instruction' ? 'التعليمات نشطة' : 'الرسم نشط'}</span>
-            <button type="button" title="إيقاف" aria-label="إيقاف" onClick={() => useAppStore.getState().setActiveToolOverlay(null)} className="rounded p-1 hover:bg-muted">
-              <Square size={12} />
-            </button>
-          </div>
-        </motion.div>
-      ) : null}
-    </AnimatePresence>
-  );
-}
-
-const HISTORY_ICONS = { song: Music, bible: BookOpen, media: FileText } as const;
+const HISTORY_ICONS = { song: Music, bible: BookOpen } as const;
 
 function ContentHistoryStrip() {
   const history = useAppStore((s) => s.contentHistory);
@@ -75,8 +48,6 @@ function ContentHistoryStrip() {
 function MainView() {
   const mode = useAppStore((s) => s.contentColumnMode);
   const bibleView = useAppStore((s) => s.bibleViewVerses);
-  const mediaFile = useAppStore((s) => s.mediaFiles.find((f) => f.id === s.selectedMediaFileId) ?? null);
-  const mediaPage = useAppStore((s) => s.selectedMediaPageIndex);
 
   if (mode === 'bible' && bibleView) {
     return (
@@ -91,10 +62,6 @@ function MainView() {
       />
     );
   }
-  if (mode === 'media' && mediaFile) {
-    const selectMediaPage = (useAppStore.getState() as Partial<{ selectMediaPage: (i: number) => void }>).selectMediaPage;
-    return <MediaPagesView file={mediaFile} selectedIndex={mediaPage} onPageClick={(i) => selectMediaPage?.(i)} />;
-  }
   return <SongSlidesList />;
 }
 
@@ -104,7 +71,6 @@ export function ContentColumn() {
       <div className="min-h-0 flex-1">
         <MainView />
       </div>
-      <ToolOverlayStrip />
       <ContentHistoryStrip />
     </div>
   );

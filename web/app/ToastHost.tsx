@@ -4,7 +4,7 @@ import { CircleAlert, Info, Wifi, WifiOff } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
 import { mergeClassNames } from '../platform/classNames';
-import { onOnlineChange } from '../platform/connectivity';
+import { isOnline, onOnlineChange } from '../platform/connectivity';
 import { onSnack, type SnackEventDetail, type SnackKind } from '../platform/notices';
 
 export const TOAST_DURATION_MS = 4000;
@@ -21,6 +21,10 @@ const KIND_CLASSES: Record<SnackKind, string> = {
 export function ToastHost() {
   const [toast, setToast] = useState<SnackEventDetail | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // The state last announced (at first render: the state then). The web view
+  // repeats its network events and every notice re-reads the state, so only a
+  // change from this one is news.
+  const announced = useRef(isOnline());
 
   useEffect(() => {
     const show = (detail: SnackEventDetail) => {
@@ -29,13 +33,15 @@ export function ToastHost() {
       timer.current = setTimeout(() => setToast(null), TOAST_DURATION_MS);
     };
     const stopSnacks = onSnack(show);
-    const stopOnline = onOnlineChange((online) =>
+    const stopOnline = onOnlineChange((online) => {
+      if (online === announced.current) return;
+      announced.current = online;
       show(
         online
           ? { id: Date.now(), kind: 'online', text: 'عاد الاتصال بالإنترنت' }
           : { id: Date.now(), kind: 'offline', text: 'أنت غير متصل — التطبيق يعمل بالمحتوى المحفوظ على الجهاز' },
-      ),
-    );
+      );
+    });
     return () => {
       stopSnacks();
       stopOnline();

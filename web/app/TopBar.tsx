@@ -1,8 +1,7 @@
-// The advanced layout's top bar: the live group, the stage tools and the
+// The advanced layout's top bar: the live group, the phone remote and the
 // program's version.
-import { Pencil, Smartphone, Timer, Type, X, type LucideIcon } from 'lucide-react';
+import { Smartphone, X, type LucideIcon } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { useShallow } from 'zustand/react/shallow';
 
 import { mergeClassNames } from '../platform/classNames';
 import { getVersion } from '../platform/system';
@@ -152,16 +151,14 @@ function LiveGroup() {
   );
 }
 
+// The stage tools (drawing, instructions, timer) join this group with their
+// editor; until then it holds the phone remote only.
 function ToolsGroup() {
-  const { drawVisible, instructionRunning, timerRunning } = useAppStore(
-    useShallow((s) => ({ drawVisible: s.drawVisible, instructionRunning: s.instructionRunning, timerRunning: s.timerRunning })),
-  );
   const remoteEnabled = useAppStore((s) => s.remoteEnabled);
   const phones = useAppStore((s) => s.remoteConnectedCount);
   const [remoteOpen, setRemoteOpen] = useState(false);
-  const set = useAppStore.getState;
   return (
-    <div dir="rtl" className="flex items-center gap-1">
+    <div dir="rtl" className="flex items-center gap-1" data-tools-group="">
       <TopBarButton
         icon={Smartphone}
         label="التحكم"
@@ -176,30 +173,6 @@ function ToolsGroup() {
         }
       />
       <RemoteControlDialog open={remoteOpen} onOpenChange={setRemoteOpen} />
-      <TopBarButton
-        icon={Pencil}
-        label="رسم"
-        title="الرسم"
-        active={drawVisible}
-        onClick={() => set().setActiveToolOverlay('draw')}
-        onDismiss={() => set().setDrawVisible(false)}
-      />
-      <TopBarButton
-        icon={Type}
-        label="تعليمات"
-        title="التعليمات"
-        active={instructionRunning}
-        onClick={() => set().setActiveToolOverlay('instruction')}
-        onDismiss={() => set().setInstructionRunning(false)}
-      />
-      <TopBarButton
-        icon={Timer}
-        label="مؤقت"
-        title="المؤقت"
-        active={timerRunning}
-        onClick={() => set().setActiveToolOverlay('timer')}
-        onDismiss={() => (set() as Partial<{ pauseTimer: () => void }>).pauseTimer?.()}
-      />
     </div>
   );
 }

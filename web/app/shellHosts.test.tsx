@@ -1,5 +1,6 @@
 import '@testing-library/jest-dom/vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { Smartphone } from 'lucide-react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 
 import type { OutputPreset } from '../live/outputPreset';
@@ -9,10 +10,11 @@ import { markOffline, markOnline, resetConnectivityForTests } from '../platform/
 import { openContextMenu, showSnack } from '../platform/notices';
 import { ContentColumn } from './ContentColumn';
 import { ContextMenuHost } from './ContextMenuHost';
+import { Sidebar } from './Sidebar';
 import { StatusBar } from './StatusBar';
 import { useAppStore } from './store';
 import { ToastHost } from './ToastHost';
-import { TopBar } from './TopBar';
+import { TopBar, TopBarButton } from './TopBar';
 
 const pointer = (x: number, y: number) => ({ clientX: x, clientY: y, preventDefault: vi.fn(), stopPropagation: vi.fn() });
 
@@ -54,6 +56,42 @@ describe('ToastHost', () => {
     expect(screen.getByRole('status')).toHaveAttribute('data-toast', 'offline');
     act(() => markOnline());
     expect(screen.getByRole('status')).toHaveTextContent('عاد الاتصال بالإنترنت');
+  });
+});
+
+describe('ToastHost: only a change of the online state is announced', () => {
+  const fire = (name: 'online' | 'offline') => () => window.dispatchEvent(new Event(name));
+  const dismiss = () => fireEvent.click(screen.getByRole('status'));
+  const reportedOnline = (on: boolean) => () => vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(on);
+  // Each step runs, then the toast shown (its kind, or null) is compared.
+  test.each([
+    {
+      name: 'the web view repeats "offline" after a failed request marked the program offline',
+      start: true,
+      steps: [markOffline, dismiss, fire('offline'), fire('offline')],
+      shown: ['offline', null, null, null],
+    },
+    { name: 'an "online" event while online', start: true, steps: [fire('online'), markOnline], shown: [null, null] },
+    {
+      name: 'starting offline, the "offline" event is no change; coming back is, once',
+      start: false,
+      steps: [fire('offline'), reportedOnline(true), fire('online'), dismiss, fire('online')],
+      shown: [null, null, 'online', null, null],
+    },
+    {
+      name: 'a repeated state leaves a notice in place',
+      start: true,
+      steps: [() => showSnack('حُفظت الترنيمة'), fire('online'), fire('offline')],
+      shown: ['info', 'info', 'info'],
+    },
+  ])('$name', ({ start, steps, shown }) => {
+    reportedOnline(start)();
+    render(<ToastHost />);
+    const seen = steps.map((step) => {
+      act(() => void step());
+      return screen.queryByRole('status')?.getAttribute('data-toast') ?? null;
+    });
+    expect(seen).toEqual(shown);
   });
 });
 
@@ -132,13 +170,48 @@ describe('TopBar live group', () => {
     expect(document.querySelector('[data-phone-count]')).toBeNull();
   });
 
-  test('a running tool is shown active and its dismiss stops it without opening it', () => {
-    useAppStore.setState({ instructionRunning: true });
-    render(<TopBar />);
+  test('an active button with a dismiss shows the stop cross, which stops without running the button', () => {
+    const open = vi.fn();
+    const stop = vi.fn();
+    render(<TopBarButton icon={Smartphone} label="أداة" onClick={open} active onDismiss={stop} />);
     fireEvent.click(screen.getByRole('button', { name: 'إيقاف' }));
-    const state = useAppStore.getState();
-    expect(state.instructionRunning).toBe(false);
-    expect(state.activeToolOverlay).toBeNull();
+    expect(stop).toHaveBeenCalledTimes(1);
+    expect(open).not.toHaveBeenCalled();
+  });
+});
+
+// Controls whose feature the program does not have are left out, not shown to do nothing.
+describe('controls of features not built', () => {
+  const labels = () => Array.from(document.querySelectorAll('button'), (b) => b.getAttribute('aria-label') ?? b.textContent ?? '');
+  test.each([
+    {
+      name: 'the top bar offers the phone remote and no stage tool, even while one claims to run',
+      state: { instructionRunning: true, timerRunning: true, drawVisible: true },
+      view: () => <TopBar />,
+      shown: 'التحكم',
+      absent: ['رسم', 'تعليمات', 'مؤقت', 'إيقاف'],
+    },
+    {
+      name: 'the sidebar offers only sections that have a panel',
+      state: {},
+      view: () => <Sidebar />,
+      shown: 'المكتبة',
+      absent: ['الكتاب المقدس', 'قوائم التشغيل', 'الوسائط', 'ساعدنا', 'الإعدادات'],
+    },
+    {
+      name: 'the content column shows no tool-overlay strip for a tool that cannot open',
+      state: { activeToolOverlay: 'timer' as const },
+      view: () => <ContentColumn />,
+      shown: 'عرض قائمة',
+      absent: ['إيقاف'],
+    },
+  ])('$name', ({ state, view, shown, absent }) => {
+    useAppStore.setState(state);
+    render(view());
+    const all = labels();
+    expect(all).toContain(shown);
+    expect(all.filter((label) => absent.some((a) => label.includes(a)))).toEqual([]);
+    expect(screen.queryByText('المؤقت نشط')).toBeNull();
   });
 });
 

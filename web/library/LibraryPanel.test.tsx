@@ -93,7 +93,7 @@ describe('search in the panel', () => {
     render(<LibraryPanel />);
     const input = screen.getByPlaceholderText('ابحث في الترانيم، الكتاب المقدس، الألحان...');
     fireEvent.change(input, { target: { value: 'اله' } });
-    expect(screen.queryByText('ألحان وقداسات', { selector: '[aria-pressed]' })).toBeInTheDocument(); // the kind bar
+    expect(screen.queryByText('كتاب مقدس', { selector: '[aria-pressed]' })).toBeInTheDocument(); // the kind bar
     expect(screen.getByText('جارٍ البحث...')).toBeInTheDocument();
     act(() => vi.advanceTimersByTime(500));
     expect(document.querySelectorAll('[data-result-kind="song"]')).toHaveLength(1);
@@ -108,6 +108,18 @@ describe('search in the panel', () => {
 
     fireEvent.change(input, { target: { value: '' } });
     expect(document.querySelector('[data-hymns-list]')).toBeInTheDocument();
+  });
+
+  test('liturgy texts, which the panel cannot open yet, are offered neither as a tab nor as a search kind', () => {
+    vi.useFakeTimers();
+    load([makeSong(1, { title: 'تسبحة نصف الليل' })]);
+    render(<LibraryPanel />);
+    expect(screen.queryByText('ألحان وقداسات')).toBeNull();
+    fireEvent.change(screen.getByPlaceholderText('ابحث في الترانيم، الكتاب المقدس، الألحان...'), { target: { value: 'تسبحة' } });
+    act(() => vi.advanceTimersByTime(500));
+    expect(document.querySelectorAll('[data-result-kind="song"]')).toHaveLength(1);
+    expect(screen.queryByText('كتاب مقدس', { selector: '[aria-pressed]' })).toBeInTheDocument();
+    expect(screen.queryByText('ألحان وقداسات')).toBeNull();
   });
 
   test('arrow keys wrap through results and Enter opens the highlighted one', () => {

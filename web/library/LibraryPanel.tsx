@@ -1,7 +1,5 @@
 // The library column: the hymn count, the unified search box and, while
-// nothing is searched, the hymns list (the liturgy tab arrives with the
-// liturgy browser).
-import { AnimatePresence, motion } from 'framer-motion';
+// nothing is searched, the hymns list.
 import { Check, Music, Music2, Search, Trash2, Undo2, X } from 'lucide-react';
 import { createContext, useContext, useEffect, useMemo, useRef, useState } from 'react';
 
@@ -10,7 +8,7 @@ import { useListKeyboardNav, NAV_INDEX_ATTR } from '../platform/listKeyboardNav'
 import { focusSlides } from './focusSlides';
 import { LibrarySearchResults } from './LibrarySearchResults';
 import { useLibraryStore } from './libraryStore';
-import { FOCUS_LIBRARY_SEARCH_EVENT, HYMN_TAG, type LiturgySearchNode } from './search';
+import { FOCUS_LIBRARY_SEARCH_EVENT, HYMN_TAG } from './search';
 import type { Song } from './types';
 
 export const EmbeddedLibraryContext = createContext(false);
@@ -18,8 +16,6 @@ export const useEmbeddedLibrary = () => useContext(EmbeddedLibraryContext);
 
 const FIRST_PAGE = 20;
 const MORE_PAGE = 50;
-
-type LibraryTab = 'hymns' | 'liturgy';
 
 /** The hymns the list shows, in store order. */
 export function listedHymns(songs: readonly Song[], instrumentalOnly: boolean, activeTags: readonly string[]): Song[] {
@@ -29,47 +25,23 @@ export function listedHymns(songs: readonly Song[], instrumentalOnly: boolean, a
   );
 }
 
-export function LibraryTabs({
-  active,
-  onChange,
-  instrumentalOnly,
-  onToggle,
-}: {
-  active: LibraryTab;
-  onChange: (tab: LibraryTab) => void;
-  instrumentalOnly: boolean;
-  onToggle: () => void;
-}) {
+/** The hymns list's bar: its tab and the instrumental-only toggle. The liturgy tab comes with the liturgy browser. */
+export function LibraryTabs({ instrumentalOnly, onToggle }: { instrumentalOnly: boolean; onToggle: () => void }) {
   return (
     <div className="flex items-center gap-1 px-3 py-1.5">
-      {(
-        [
-          ['hymns', 'ترانيم'],
-          ['liturgy', 'ألحان وقداسات'],
-        ] as const
-      ).map(([id, label]) => (
-        <button
-          key={id}
-          type="button"
-          aria-pressed={active === id}
-          onClick={() => onChange(id)}
-          className={mergeClassNames('rounded-md px-2.5 py-1 text-[12px] text-muted-foreground hover:bg-muted', active === id && 'bg-primary/15 text-primary')}
-        >
-          {label}
-        </button>
-      ))}
+      <span aria-current="page" className="rounded-md bg-primary/15 px-2.5 py-1 text-[12px] text-primary">
+        ترانيم
+      </span>
       <span className="flex-1" />
-      {active === 'hymns' ? (
-        <button
-          type="button"
-          aria-pressed={instrumentalOnly}
-          onClick={onToggle}
-          className={mergeClassNames('flex items-center gap-1 rounded-md px-2 py-1 text-[11px] text-muted-foreground hover:bg-muted', instrumentalOnly && 'bg-violet-500/15 text-violet-400')}
-        >
-          {instrumentalOnly ? <Check size={11} /> : <Music2 size={11} />}
-          موسيقى
-        </button>
-      ) : null}
+      <button
+        type="button"
+        aria-pressed={instrumentalOnly}
+        onClick={onToggle}
+        className={mergeClassNames('flex items-center gap-1 rounded-md px-2 py-1 text-[11px] text-muted-foreground hover:bg-muted', instrumentalOnly && 'bg-violet-500/15 text-violet-400')}
+      >
+        {instrumentalOnly ? <Check size={11} /> : <Music2 size={11} />}
+        موسيقى
+      </button>
     </div>
   );
 }
@@ -209,25 +181,10 @@ function HymnsList({ instrumentalOnly }: { instrumentalOnly: boolean }) {
   );
 }
 
-function openLiturgyNode(node: LiturgySearchNode): Promise<void> {
-  // The liturgy library's loader and opener join the store with the liturgy
-  // issue; until then a liturgy result opens nothing.
-  const state = useLibraryStore.getState() as Partial<{
-    loadLiturgyItem: (path: string) => Promise<{ Title?: string; Slides: unknown[] }>;
-    openLiturgyFile: (path: string, title: string, slides: unknown[]) => void;
-  }>;
-  if (!state.loadLiturgyItem || !state.openLiturgyFile) return Promise.resolve();
-  return state.loadLiturgyItem(node.path).then(
-    (item) => state.openLiturgyFile!(node.path, item.Title || node.name, item.Slides),
-    (error: unknown) => console.error('Failed to load liturgy file:', error),
-  );
-}
-
 export function LibraryPanel() {
   const embedded = useEmbeddedLibrary();
   const songs = useLibraryStore((s) => s.songs);
   const activeTags = useLibraryStore((s) => s.activeTags);
-  const [tab, setTab] = useState<LibraryTab>('hymns');
   const [instrumentalOnly, setInstrumentalOnly] = useState(false);
   const [search, setSearch] = useState('');
   const inputRef = useRef<HTMLInputElement | null>(null);
@@ -257,11 +214,9 @@ export function LibraryPanel() {
       <header className="flex h-[60px] shrink-0 items-center gap-2 border-b border-border px-3">
         <Music size={16} className="text-primary" />
         <span className="t-panel-title">المكتبة</span>
-        {tab === 'hymns' ? (
-          <span className="t-meta text-muted-foreground" data-hymn-count="">
-            {activeTags.length > 0 ? `${listedCount} نتيجة` : `${hymnCount} ترنيمة`}
-          </span>
-        ) : null}
+        <span className="t-meta text-muted-foreground" data-hymn-count="">
+          {activeTags.length > 0 ? `${listedCount} نتيجة` : `${hymnCount} ترنيمة`}
+        </span>
       </header>
       {!embedded ? (
         <div className="relative shrink-0 px-3 pt-2">
@@ -299,24 +254,12 @@ export function LibraryPanel() {
             onClose={() => undefined}
             onSongSelect={(id) => useLibraryStore.getState().selectSong(id)}
             onBibleSelect={onBibleSelect}
-            onLiturgySelect={openLiturgyNode}
           />
         </div>
       ) : (
         <div className="flex min-h-0 flex-1 flex-col">
-          <LibraryTabs active={tab} onChange={setTab} instrumentalOnly={instrumentalOnly} onToggle={() => setInstrumentalOnly((on) => !on)} />
-          <AnimatePresence mode="wait" initial={false}>
-            <motion.div
-              key={tab}
-              initial={{ opacity: 0, x: tab === 'hymns' ? 12 : -12 }}
-              animate={{ opacity: 1, x: 0 }}
-              exit={{ opacity: 0 }}
-              transition={{ duration: 0.18 }}
-              className="flex min-h-0 flex-1 flex-col"
-            >
-              {tab === 'hymns' ? <HymnsList instrumentalOnly={instrumentalOnly} /> : null}
-            </motion.div>
-          </AnimatePresence>
+          <LibraryTabs instrumentalOnly={instrumentalOnly} onToggle={() => setInstrumentalOnly((on) => !on)} />
+          <HymnsList instrumentalOnly={instrumentalOnly} />
         </div>
       )}
     </div>

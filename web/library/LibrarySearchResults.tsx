@@ -27,7 +27,8 @@ export interface LibrarySearchResultsProps {
   onClose: () => void;
   onSongSelect: (songId: string) => void;
   onBibleSelect: (bookId: string, bookName: string, chapter: number, verse: number) => void;
-  onLiturgySelect: (node: LiturgySearchNode) => Promise<void>;
+  /** Opens a liturgy text; without it the liturgy index is neither searched nor offered as a kind. */
+  onLiturgySelect?: (node: LiturgySearchNode) => Promise<void>;
   variant?: 'dropdown' | 'panel';
 }
 
@@ -65,10 +66,12 @@ export function LibrarySearchResults({
   const listRef = useRef<HTMLDivElement | null>(null);
   const previewTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const { songs, bibleBooks, liturgyIndex } = useLibraryStore(
-    useShallow((s) => ({ songs: s.songs, bibleBooks: s.bibleBooks, liturgyIndex: s.liturgySearchIndex as unknown[] })),
+    useShallow((s) => ({ songs: s.songs, bibleBooks: s.bibleBooks, liturgyIndex: s.liturgySearchIndex })),
   );
   const limit = variant === 'panel' ? SEARCH_PANEL_LIMIT : SEARCH_DROPDOWN_LIMIT;
-  const liturgy = useMemo(() => liturgySearchItems(liturgyIndex), [liturgyIndex]);
+  const opensLiturgy = onLiturgySelect !== undefined;
+  const kinds = opensLiturgy ? SEARCH_KINDS : SEARCH_KINDS.filter((k) => k.id !== 'liturgy');
+  const liturgy = useMemo(() => (opensLiturgy ? liturgySearchItems(liturgyIndex) : []), [opensLiturgy, liturgyIndex]);
   const results = useMemo(
     () => searchLibrary(applied, { songs, bibleBooks, liturgy, kind, instrumentalOnly, limit }),
     [applied, songs, bibleBooks, liturgy, kind, instrumentalOnly, limit],
@@ -93,7 +96,7 @@ export function LibrarySearchResults({
         onBibleSelect(result.bookId, result.bookName, result.chapter, result.matchVerse);
         return;
       case 'liturgy':
-        previewTimer.current = setTimeout(() => void onLiturgySelect(result.node), LITURGY_PREVIEW_MS);
+        previewTimer.current = setTimeout(() => void onLiturgySelect?.(result.node), LITURGY_PREVIEW_MS);
         return;
       default: {
         const unknownResult: never = result;
@@ -118,7 +121,7 @@ export function LibrarySearchResults({
         const key = resultKey(result);
         setLoadingKey(key);
         try {
-          await onLiturgySelect(result.node);
+          await onLiturgySelect?.(result.node);
         } finally {
           setLoadingKey(null);
         }
@@ -171,7 +174,7 @@ export function LibrarySearchResults({
   const body = (
     <>
       <div className="flex shrink-0 flex-wrap items-center gap-1 px-2 py-1.5" data-search-kinds="">
-        {SEARCH_KINDS.map((k) => (
+        {kinds.map((k) => (
           <button
             key={k.id}
             type="button"

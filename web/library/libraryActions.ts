@@ -194,12 +194,6 @@ export function createLibraryActions(set: SetState<LibraryView>, get: GetState<L
         case 'bible':
           get().generateBibleSong(entry.bookName, entry.chapter, entry.verses);
           return;
-        case 'media': {
-          // The media library's selection action, when the media slice offers it.
-          const selectMediaFile = (get() as Partial<{ selectMediaFile: (fileId: string) => void }>).selectMediaFile;
-          selectMediaFile?.(entry.fileId);
-          return;
-        }
         default: {
           const unknownEntry: never = entry;
           void unknownEntry;

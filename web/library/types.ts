@@ -132,11 +132,13 @@ export type ContentColumnMode = 'song' | 'bible' | 'media';
 /** What kind of content is live. */
 export type LiveContentMode = 'song' | 'media' | 'bible';
 
-/** An entry of the recent-content strip (newest first, at most 20, ids unique). */
+/**
+ * An entry of the recent-content strip (newest first, at most 20, ids unique).
+ * Media files join it with the media library, which selects them.
+ */
 export type ContentHistoryEntry =
   | { type: 'song'; id: string; label: string; songId: string }
-  | { type: 'bible'; id: string; label: string; bookName: string; chapter: number; verses: BibleVerse[] }
-  | { type: 'media'; id: string; label: string; fileId: string; fileType: string };
+  | { type: 'bible'; id: string; label: string; bookName: string; chapter: number; verses: BibleVerse[] };
 
 export interface PlaylistItem {
   id: string;

@@ -3,16 +3,12 @@
 import { useEffect } from 'react';
 import { useStore } from 'zustand';
 
+import { mergeClassNames } from '../platform/classNames';
 import { useLiveStore } from './liveStore';
 import { clearNumberJump, currentNavSection, NO_SECTION_LABEL, NUMBER_JUMP_LABELS, numberJumpStore } from './numberJump';
 
-const keyCap = {
-  border: '1px solid currentColor',
-  borderRadius: 4,
-  padding: '0 4px',
-  fontSize: '0.75em',
-  opacity: 0.8,
-} as const;
+/** A key cap drawn in the text colour, so it follows the theme and the miss colour alike. */
+const KEY_CAP = 'rounded border border-current px-1 text-[0.75em] opacity-80';
 
 export function NumberJumpIndicator() {
   const digits = useStore(numberJumpStore, (s) => s.digits);
@@ -32,35 +28,18 @@ export function NumberJumpIndicator() {
       aria-live="polite"
       dir="rtl"
       data-testid="number-jump-indicator"
-      className="number-jump-indicator"
-      style={{
-        position: 'fixed',
-        left: '50%',
-        bottom: '3.5rem',
-        transform: 'translateX(-50%)',
-        zIndex: 200,
-        pointerEvents: 'none',
-        display: 'flex',
-        gap: 8,
-        alignItems: 'center',
-        padding: '6px 14px',
-        borderRadius: 999,
-        background: 'var(--color-surface, #1e1e22)',
-        color: missed !== null && digits === '' ? '#ef4444' : 'var(--color-text, #fff)',
-        boxShadow: '0 4px 16px rgba(0,0,0,0.35)',
-        animation: 'number-jump-in 0.12s ease-out',
-      }}
+      className={mergeClassNames('number-jump-indicator', digits === '' ? 'text-red-500' : 'text-card-foreground')}
     >
       {digits !== '' ? (
         <>
           <span>{label}</span>
-          <b dir="ltr" style={{ color: 'var(--color-primary, #60a5fa)' }}>
+          <b dir="ltr" className="text-primary">
             {digits}
           </b>
-          <span style={{ opacity: 0.4 }}>|</span>
-          <span style={keyCap}>Enter</span>
+          <span className="opacity-40">|</span>
+          <span className={KEY_CAP}>Enter</span>
           <span>انتقال</span>
-          <span style={keyCap}>Esc</span>
+          <span className={KEY_CAP}>Esc</span>
           <span>إلغاء</span>
         </>
       ) : (

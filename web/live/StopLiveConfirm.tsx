@@ -40,60 +40,28 @@ export function StopLiveConfirmDialog({ open, onConfirm, onCancel }: StopLiveCon
       onClick={(event) => {
         if (event.target === event.currentTarget) onCancel();
       }}
-      style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: 300,
-        background: 'rgba(0,0,0,0.55)',
-        display: 'flex',
-        alignItems: 'center',
-        justifyContent: 'center',
-      }}
+      className="app-scrim fixed inset-0 z-[300] flex items-center justify-center"
     >
       <div
         role="alertdialog"
         aria-modal="true"
         aria-labelledby="stop-live-title"
         dir="rtl"
-        className="ui-card"
-        style={{
-          width: 360,
-          maxWidth: '92vw',
-          padding: 20,
-          borderRadius: 14,
-          background: 'var(--color-surface, #1e1e22)',
-          color: 'var(--color-text, #fff)',
-          display: 'flex',
-          flexDirection: 'column',
-          alignItems: 'center',
-          gap: 12,
-          textAlign: 'center',
-        }}
+        className="flex w-[360px] max-w-[92vw] flex-col items-center gap-3 rounded-[14px] border border-border bg-card p-5 text-center text-card-foreground shadow-2xl"
       >
-        <div
-          style={{
-            width: 48,
-            height: 48,
-            borderRadius: '50%',
-            background: '#dc2626',
-            display: 'flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            color: '#fff',
-          }}
-        >
+        <div className="flex h-12 w-12 items-center justify-center rounded-full bg-red-600 text-white">
           <MonitorOff size={24} />
         </div>
-        <h2 id="stop-live-title" style={{ margin: 0, fontSize: 18 }}>
+        <h2 id="stop-live-title" className="m-0 text-[18px] font-bold">
           إيقاف البث؟
         </h2>
-        <p style={{ margin: 0, opacity: 0.8 }}>ستتوقف شاشة العرض أمام الحاضرين.</p>
-        <div style={{ display: 'flex', gap: 8, width: '100%' }}>
+        <p className="m-0 text-[13px] text-muted-foreground">ستتوقف شاشة العرض أمام الحاضرين.</p>
+        <div className="flex w-full gap-2">
           <button
             type="button"
             data-testid="stop-live-confirm-stop"
             onClick={onConfirm}
-            style={{ flex: 1, background: '#dc2626', color: '#fff', border: 0, borderRadius: 8, padding: '8px 12px' }}
+            className="flex-1 rounded-lg bg-red-600 px-3 py-2 text-[13px] font-semibold text-white hover:bg-red-700"
           >
             إيقاف البث (Enter)
           </button>
@@ -102,7 +70,7 @@ export function StopLiveConfirmDialog({ open, onConfirm, onCancel }: StopLiveCon
             ref={cancelRef}
             data-testid="stop-live-confirm-cancel"
             onClick={onCancel}
-            style={{ flex: 1, borderRadius: 8, padding: '8px 12px' }}
+            className="flex-1 rounded-lg bg-muted px-3 py-2 text-[13px] text-foreground outline-none hover:bg-muted/70 focus:ring-2 focus:ring-ring"
           >
             متابعة البث (Esc)
           </button>

@@ -230,6 +230,10 @@ describe('number jump', () => {
     expect(handleNumberKey('Enter')).toBe(false);
     on({ numberJump: { songs: false, bible: true, liturgy: true, media: true } });
     expect(handleNumberKey('3')).toBe(false);
+    // No page of a media file can be chosen yet: its digits are not taken for a jump that cannot land.
+    on({ numberJump: { songs: true, bible: true, liturgy: true, media: true }, contentColumnMode: 'media', selectedMediaFileId: 'm1' });
+    expect(handleNumberKey('3')).toBe(false);
+    expect(numberJumpStore.getState()).toEqual({ digits: '', missed: null });
   });
 
   test.each([

@@ -65,19 +65,8 @@ export function chorusAfter<T extends { slideType?: string; vIndex: number }>(un
   return choruses.find((u) => u.vIndex > from) ?? choruses[0];
 }
 
-function jumpTo(n: number, section: NumberJumpKind): boolean {
+function jumpTo(n: number, section: Exclude<NumberJumpKind, 'media'>): boolean {
   const state = useLiveStore.getState();
-  if (section === 'media') {
-    const file = state.mediaFiles.find((f) => f.id === state.selectedMediaFileId);
-    if (!file) return false;
-    const images = state.slideImages[file.id];
-    const count = images && images.length > 0 ? images.length : (file.pages?.length ?? 0);
-    if (n < 1 || n > count) return false;
-    const select = (state as unknown as { selectMediaPage?: (i: number) => void }).selectMediaPage;
-    if (typeof select !== 'function') return false;
-    select(n - 1);
-    return true;
-  }
   const item = selectedItem(state);
   if (!item) return false;
   if (section === 'bible') {
@@ -107,7 +96,9 @@ export function handleNumberKey(key: string): boolean {
   const state = useLiveStore.getState();
   const section = currentNavSection(state);
   const { digits } = numberJumpStore.getState();
-  if (section === null || !state.numberJump[section]) {
+  // A media page is chosen by the media library, which the program does not
+  // have yet: there, digits keep their usual meaning.
+  if (section === null || section === 'media' || !state.numberJump[section]) {
     if (digits !== '') setDigits('');
     return false;
   }

@@ -328,8 +328,6 @@ export function feedChanged(a: OutputView, b: OutputView): boolean {
 /** The feed: one send per change of what the outputs show. One owner at a time sends. */
 export function useLiveContentBroadcast(): void {
   useSingleOwner('live-content-broadcast', () => {
-    const remote = useOutputStore.getState() as unknown as { startRemoteScreenFeed?: () => void };
-    remote.startRemoteScreenFeed?.();
     const unsubscribe = useOutputStore.subscribe((state, previous) => {
       if (feedChanged(state, previous)) broadcastLiveContent(state);
     });
