@@ -455,8 +455,9 @@ export const RICH_TEXT_CASES = [
  * Runs in the page: cleans every case, puts each cleaned text as markup into
  * an element of the live page (as the output page does), and gives loads,
  * errors, focus and animations half a second to fire. As a control, one
- * uncleaned attack is then put into the page the same way: it must run, or
- * the page could not have shown that nothing ran. Returns what came out and
+ * uncleaned attack is then put into the page the same way: in a page without
+ * a content policy it must run, or the page could not have shown that nothing
+ * ran. Returns what came out and
  * what ran: the mark on the page, and an event through the program's bridge
  * where there is one.
  */
@@ -492,11 +493,15 @@ export async function checkRichTextInPage(cases) {
   }
 }
 
-/** What `checkRichTextInPage` answers for `cases` when the cleaner holds; `bridge`: the page has the program's bridge. */
-export function expectedRichText(cases, { bridge }) {
+/**
+ * What `checkRichTextInPage` answers for `cases` when the cleaner holds; `bridge`: the page has the program's
+ * bridge; `policy`: the page runs under the program's content policy, which refuses inline handlers, so the
+ * uncleaned control runs nothing either (there the cleaned texts themselves show the cleaner holds).
+ */
+export function expectedRichText(cases, { bridge, policy = false }) {
   return {
     results: cases.map(({ name, html, want }) => ({ name, got: want ?? html })),
     cleaned: { mark: false, bridge: false },
-    control: { mark: true, bridge },
+    control: policy ? { mark: false, bridge: false } : { mark: true, bridge },
   };
 }

@@ -68,10 +68,10 @@ describe('the rendering modules in the WebKitGTK window', () => {
 
   test('rich-text attack texts come out clean and, shown as markup, run nothing; formatting stays', async () => {
     const got = await callInPage(session, checkRichTextInPage, RICH_TEXT_CASES);
-    assert.deepEqual(got, expectedRichText(RICH_TEXT_CASES, { bridge: true }));
+    assert.deepEqual(got, expectedRichText(RICH_TEXT_CASES, { bridge: true, policy: true }));
   });
 
-  test('an output page sent a hostile instruction overlay shows the instruction and runs none of it', async () => {
+  test('an output page sent a hostile instruction overlay shows the instruction and runs none of it, nor the same markup uncleaned', async () => {
     const label = 'output-hostile';
     const RAN = "window.__richTextRan=1;window.__TAVELMO__.emit('rich-text-ran',1)";
     const html = [
@@ -114,11 +114,13 @@ describe('the rendering modules in the WebKitGTK window', () => {
       { markup: '<p dir="rtl" align="center"><b>قفوا</b> <font color="#ff0">للصلاة</font></p>مر', ranInOutput: false, bridgeEvents: 0 },
     );
 
-    // Control: the same markup put into that page uncleaned does run, and its event reaches the operator window.
+    // The second wall: the same markup put into that page uncleaned runs nothing either, as the page's
+    // content policy refuses inline handlers and script URLs.
     await session.switchToLabel(label);
     await session.execute('const el = document.createElement("div"); el.innerHTML = arguments[0]; document.body.appendChild(el);', [html]);
-    await session.waitFor('return window.__richTextRan === 1', { timeoutMs: 5000 });
+    await sleep(500);
+    assert.equal(await session.execute('return window.__richTextRan === 1'), false, 'uncleaned markup ran in the output page');
     await session.switchTo(main);
-    await session.waitFor('return window.__ranEvents > 0', { timeoutMs: 5000 });
+    assert.equal(await session.execute('return window.__ranEvents'), 0);
   });
 });
