@@ -6,7 +6,8 @@ using nlohmann::json;
 
 std::vector<MenuEntry> app_menu_entries() {
     using Item = MenuItemEntry;
-    // No "Hide Others": GTK has no such action.
+    // No "Hide Others": GTK has no such action. The template and stage-tool items come with the
+    // template editor and the stage tools.
     return {
         {"Tavelmo", {Item::of(StandardItem::about), Item::separator(), Item::of(StandardItem::hide), Item::separator(), Item::of(StandardItem::quit)}},
         {"Live",
@@ -15,9 +16,7 @@ std::vector<MenuEntry> app_menu_entries() {
         {"Edit",
          {Item::of(StandardItem::undo), Item::of(StandardItem::redo), Item::separator(), Item::of(StandardItem::cut), Item::of(StandardItem::copy),
           Item::of(StandardItem::paste), Item::of(StandardItem::select_all), Item::separator(), Item::own("font:up", "Font Up"),
-          Item::own("font:down", "Font Down"), Item::own("font:auto", "Auto Font"), Item::separator(), Item::own("template:edit", "Edit Template"),
-          Item::own("template:new", "New Template")}},
-        {"Tools", {Item::own("tool:timer", "Timer"), Item::own("tool:instruction", "Instructions"), Item::own("tool:draw", "Draw")}},
+          Item::own("font:down", "Font Down"), Item::own("font:auto", "Auto Font")}},
     };
 }
 

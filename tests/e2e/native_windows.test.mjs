@@ -35,8 +35,7 @@ describe('native menu', () => {
       assert.deepEqual(labels, [
         'Tavelmo', 'About Tavelmo', '-', 'Hide Tavelmo', '-', 'Quit Tavelmo',
         'Live', 'Start', 'Start All', '-', 'Current Screen', 'Default Screen', 'Black Screen',
-        'Edit', 'Undo', 'Redo', '-', 'Cut', 'Copy', 'Paste', 'Select All', '-', 'Font Up', 'Font Down', 'Auto Font', '-', 'Edit Template', 'New Template',
-        'Tools', 'Timer', 'Instructions', 'Draw',
+        'Edit', 'Undo', 'Redo', '-', 'Cut', 'Copy', 'Paste', 'Select All', '-', 'Font Up', 'Font Down', 'Auto Font',
       ]);
       assert.deepEqual(await session.invoke('set_live_menu', { live: true, allLive: false }), { ok: true, value: null });
       let after = (await session.invoke('plugin:automation|menu_labels')).value;

@@ -63,6 +63,14 @@ describe('operator window', () => {
     expect(fs.calls.filter((c) => c.cmd === 'read_text_file' && c.path === SETTINGS_FILE)).toHaveLength(1);
   });
 
+  test('a stored simple mode shows the advanced layout and keeps its value while the simple workspace is not built', async () => {
+    start({ [SETTINGS_FILE]: JSON.stringify({ appMode: 'simple', defaultsVersion: 1 }) });
+    render(<AppRoot outputWindow={false} />);
+    await waitFor(() => expect(useAppStore.getState().persistedLoaded).toBe(true));
+    expect(document.querySelector('[data-layout="advanced"]')).toBeInTheDocument();
+    expect(useAppStore.getState().appMode).toBe('simple');
+  });
+
   test('a close 100 ms after a change writes it, then lets the window go', async () => {
     start();
     render(<AppRoot outputWindow={false} />);

@@ -77,26 +77,13 @@ function AdvancedLayout() {
   );
 }
 
-function SimpleLayout() {
-  return (
-    <div dir="ltr" className="flex h-full flex-col bg-background" data-layout="simple">
-      <WindowsTitleBar />
-      <MacTitleBarSpacer />
-      <div className="min-h-0 flex-1" />
-      <StatusBar />
-      <ToastHost />
-      <ContextMenuHost />
-    </div>
-  );
-}
-
+// The simple workspace is not built yet: a stored "simple" mode shows this layout and keeps its value.
 export function AppShell() {
-  const appMode = useAppStore((s) => s.appMode);
   useFollowingColumnWidths();
   return (
     <>
       <LiveControlHost />
-      {appMode === 'simple' ? <SimpleLayout /> : <AdvancedLayout />}
+      <AdvancedLayout />
     </>
   );
 }

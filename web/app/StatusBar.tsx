@@ -1,11 +1,9 @@
-// The bar along the bottom of both layouts: the live state, the selected song
-// and its position, the layout switch, and the prompt for a newly connected
-// display.
-import { Layers, Monitor, MonitorCheck } from 'lucide-react';
+// The bar along the bottom of the operator window: the live state, the selected
+// song and its position, and the prompt for a newly connected display. The
+// layout switch comes with the simple workspace.
+import { MonitorCheck } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
-import type { AppMode } from '../interface/shellSlice';
-import { mergeClassNames } from '../platform/classNames';
 import { LiveBadge } from '../platform/ui';
 import { queueAfterPoll } from './displayQueue';
 import { useAppStore } from './store';
@@ -61,39 +59,6 @@ function SelectedSong() {
       <span>
         {index + 1}/{song.slides.length}
       </span>
-    </span>
-  );
-}
-
-const MODES: readonly { mode: AppMode; label: string; icon: typeof Layers }[] = [
-  { mode: 'advanced', label: 'متقدم', icon: Layers },
-  { mode: 'simple', label: 'بسيط', icon: Monitor },
-];
-
-function LayoutSwitch() {
-  const appMode = useAppStore((s) => s.appMode);
-  return (
-    <span className="flex items-center gap-0.5 rounded-md bg-muted p-0.5">
-      {MODES.map(({ mode, label, icon: Icon }) => (
-        <button
-          key={mode}
-          type="button"
-          data-app-mode={mode}
-          aria-pressed={appMode === mode}
-          onClick={() => {
-            const state = useAppStore.getState();
-            state.setAppMode(mode);
-            state.setSearchQuery('');
-          }}
-          className={mergeClassNames(
-            'flex items-center gap-1 rounded px-2 py-0.5',
-            appMode === mode ? 'bg-background text-foreground' : 'text-muted-foreground hover:text-foreground',
-          )}
-        >
-          <Icon size={11} />
-          <span>{label}</span>
-        </button>
-      ))}
     </span>
   );
 }
@@ -204,7 +169,6 @@ export function StatusBar() {
       <LiveState />
       <SelectedSong />
       <span className="flex-1" />
-      <LayoutSwitch />
       <DisplayPrompt />
     </footer>
   );

@@ -1,5 +1,5 @@
 // The front-end half of the native menu: its two live items follow the store,
-// and its item ids run here, on scenes, templates and the stage tools alike.
+// and its item ids run here, on the scenes and the templates' fonts.
 import { useSingleOwner } from '../live/singleOwner';
 import { invoke, listen } from '../platform/bridge';
 import type { Template } from '../rendering/templateModel';
@@ -78,17 +78,6 @@ export function runMenuCommand(id: string): void {
       });
       return;
     }
-    case 'template:edit':
-      if (active?.templateId) state.setEditingTemplate(active.templateId);
-      return;
-    case 'template:new':
-      state.addTemplate();
-      return;
-    case 'tool:timer':
-    case 'tool:instruction':
-    case 'tool:draw':
-      state.setActiveToolOverlay(id.slice(5) as 'timer' | 'instruction' | 'draw');
-      return;
     default:
   }
 }

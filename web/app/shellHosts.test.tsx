@@ -216,19 +216,17 @@ describe('controls of features not built', () => {
 });
 
 describe('StatusBar', () => {
-  test('switching to the simple layout clears the search text; the selected song and position show', () => {
+  test('the selected song and position show; no layout switch while the simple workspace is not built', () => {
     useAppStore.setState({
       songs: [{ id: 's', title: 'نور الصباح', tags: ['ترانيم'], slides: [{ id: 'a', content: 'x' }, { id: 'b', content: 'y' }] }],
       selectedSongId: 's',
       selectedSlideIndex: 1,
-      searchQuery: 'نور',
     });
     render(<StatusBar />);
     expect(screen.getByText('لا يوجد بث')).toBeInTheDocument();
     expect(document.querySelector('[data-status-song]')).toHaveTextContent('نور الصباح·2/2');
-    fireEvent.click(screen.getByText('بسيط'));
-    expect(useAppStore.getState().appMode).toBe('simple');
-    expect(useAppStore.getState().searchQuery).toBe('');
+    expect(screen.queryByText('بسيط')).toBeNull();
+    expect(screen.queryByText('متقدم')).toBeNull();
   });
 });
 

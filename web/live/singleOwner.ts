@@ -20,6 +20,5 @@ export function useSingleOwner(name: string, install: () => () => void): void {
       }
     };
     // The service is installed once per page, whatever the caller's later renders hold.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 }
