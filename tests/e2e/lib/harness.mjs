@@ -132,6 +132,49 @@ export const windowIs = (label, facts) => `return new Promise((r) => Promise.all
     r(Object.entries(${JSON.stringify(facts)}).every(([key, value]) => now[key] === value));
   }, () => r(false)))`;
 
+/** Runs an X client on `display` (":N") and answers what it printed. */
+export function onDisplay(display, cmd, ...args) {
+  return execFileSync(cmd, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', stdio: 'pipe' }).trim();
+}
+
+/** Where the client area of X window `id` lies on the screen and its size, as the X server has it. */
+export function clientArea(display, id) {
+  const info = onDisplay(display, 'xwininfo', '-id', id);
+  const read = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
+  return { x: read('Absolute upper-left X'), y: read('Absolute upper-left Y'), width: read('Width'), height: read('Height') };
+}
+
+/** What the screen of `display` shows now: its size and the colour [r, g, b] of any pixel. */
+export function screenshot(display) {
+  const ppm = execFileSync('import', ['-window', 'root', '-depth', '8', 'ppm:-'], {
+    env: { ...process.env, DISPLAY: display },
+    maxBuffer: 256 * 1024 * 1024,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  // "P6", width, height, the largest value, each ended by one white space, then the pixels.
+  const fields = [];
+  let start = 0;
+  let at = 0;
+  while (fields.length < 4) {
+    if (/\s/.test(String.fromCharCode(ppm[at]))) {
+      if (at > start) fields.push(ppm.subarray(start, at).toString('latin1'));
+      start = at + 1;
+    }
+    at += 1;
+  }
+  const [magic, width, height] = [fields[0], Number(fields[1]), Number(fields[2])];
+  if (magic !== 'P6' || fields[3] !== '255') throw new Error(`unexpected screenshot format: ${fields.join(' ')}`);
+  const pixels = ppm.subarray(start);
+  return {
+    width,
+    height,
+    rgb(x, y) {
+      const i = (Math.round(y) * width + Math.round(x)) * 3;
+      return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+  };
+}
+
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
 
 /** The WebDriver id of the first element matching `css`, waiting for it to appear. */
