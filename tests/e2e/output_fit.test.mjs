@@ -5,8 +5,6 @@
 // background, corner marks and text box are known, so the check does not rest
 // on what the page believes it draws.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { clientArea, makeSandbox, pickHymn, press, screenshot, showing, sleep, startDisplay, startSession, windowIs } from './lib/harness.mjs';
@@ -134,20 +132,14 @@ describe('an output window shows the whole slide, scaled to fit its client area'
 
   before(async () => {
     display = await startDisplay({ width: SCREEN.width, height: SCREEN.height });
-    const sandbox = makeSandbox();
-    const appDir = join(sandbox.dirs.data, 'com.tavelmo.app/tavelmo');
-    mkdirSync(appDir, { recursive: true });
-    writeFileSync(
-      join(appDir, 'settings.json'),
-      JSON.stringify({
-        version: 1,
-        defaultsVersion: 1,
+    const sandbox = makeSandbox({
+      settings: {
         templates: [TEMPLATE],
         // A 4:3 canvas on the 16:9 current screen: the slide stands between bars at its sides.
         outputPresets: [scene('pr-main', 'current-screen', { canvasWidth: 1024, canvasHeight: 768 }), scene('pr-float', 'external-window')],
         activePresetId: 'pr-float',
-      }),
-    );
+      },
+    });
     session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
     main = (await session.windowHandles())[0];
   });

@@ -3,7 +3,7 @@
 // and runtime folder, so instances never share a single-instance socket or
 // app data with each other or with a copy someone is running.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, chmodSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -36,8 +36,11 @@ export function settledWithin(promise, ms) {
   ]).finally(() => clearTimeout(timer));
 }
 
-/** A private home for one program instance: HOME, the XDG folders, the runtime folder. */
-export function makeSandbox() {
+/**
+ * A private home for one program instance: HOME, the XDG folders, the runtime folder; with `settings`, the
+ * fields of a settings document that the program finds there at its start.
+ */
+export function makeSandbox({ settings } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'tavelmo-test-'));
   const dirs = {
     root,
@@ -50,6 +53,11 @@ export function makeSandbox() {
   };
   for (const d of [dirs.home, dirs.runtime, dirs.data, dirs.config, dirs.cache, dirs.state]) mkdirSync(d, { recursive: true });
   chmodSync(dirs.runtime, 0o700);
+  if (settings) {
+    const appDir = join(dirs.data, 'com.tavelmo.app/tavelmo');
+    mkdirSync(appDir, { recursive: true });
+    writeFileSync(join(appDir, 'settings.json'), JSON.stringify({ version: 1, defaultsVersion: 1, ...settings }));
+  }
   const env = {
     ...process.env,
     HOME: dirs.home,
