@@ -5,7 +5,7 @@
 // park when stopped, come back without a new page, and go with the program.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -142,10 +142,7 @@ describe('going live', () => {
 
   before(async () => {
     display = await startDummyDisplay();
-    const sandbox = makeSandbox();
     // Scenes saved while they were live: a new run must not open their windows.
-    const appDir = join(sandbox.dirs.data, 'com.tavelmo.app/tavelmo');
-    mkdirSync(appDir, { recursive: true });
     const stored = (id, name, screenTarget) => ({
       id,
       name,
@@ -156,15 +153,12 @@ describe('going live', () => {
       screenMode: 'current',
       transitionType: 'fade',
     });
-    writeFileSync(
-      join(appDir, 'settings.json'),
-      JSON.stringify({
-        version: 1,
-        defaultsVersion: 1,
+    const sandbox = makeSandbox({
+      settings: {
         outputPresets: [stored('pr-float', 'نافذة', 'external-window'), stored('pr-main', 'المسرح', 'current-screen')],
         activePresetId: 'pr-float',
-      }),
-    );
+      },
+    });
     session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
     main = (await session.windowHandles())[0];
   });

@@ -340,7 +340,7 @@ export function OutputWindowApp() {
           {FULLSCREEN_HINT}
         </div>
       )}
-      <div style={{ width: canvasW * pageScale, height: canvasH * pageScale, overflow: 'hidden', flex: 'none' }}>
+      <div style={{ position: 'relative', width: canvasW * pageScale, height: canvasH * pageScale, overflow: 'hidden', flex: 'none' }}>
         <OutputCanvas payload={payload} pageScale={pageScale} />
       </div>
     </div>
@@ -411,7 +411,11 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
     <div
       data-output-canvas=""
       style={{
-        position: 'relative',
+        // Pinned to the frame's top left, where its scaling starts: in the page's right-to-left flow a canvas
+        // wider or narrower than its frame would line up by its right edge and be scaled off the frame.
+        position: 'absolute',
+        left: 0,
+        top: 0,
         width: canvasW,
         height: canvasH,
         transform: `scale(${pageScale})`,

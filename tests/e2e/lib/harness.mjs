@@ -3,7 +3,7 @@
 // and runtime folder, so instances never share a single-instance socket or
 // app data with each other or with a copy someone is running.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, chmodSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -36,8 +36,11 @@ export function settledWithin(promise, ms) {
   ]).finally(() => clearTimeout(timer));
 }
 
-/** A private home for one program instance: HOME, the XDG folders, the runtime folder. */
-export function makeSandbox() {
+/**
+ * A private home for one program instance: HOME, the XDG folders, the runtime folder; with `settings`, the
+ * fields of a settings document that the program finds there at its start.
+ */
+export function makeSandbox({ settings } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'tavelmo-test-'));
   const dirs = {
     root,
@@ -50,6 +53,11 @@ export function makeSandbox() {
   };
   for (const d of [dirs.home, dirs.runtime, dirs.data, dirs.config, dirs.cache, dirs.state]) mkdirSync(d, { recursive: true });
   chmodSync(dirs.runtime, 0o700);
+  if (settings) {
+    const appDir = join(dirs.data, 'com.tavelmo.app/tavelmo');
+    mkdirSync(appDir, { recursive: true });
+    writeFileSync(join(appDir, 'settings.json'), JSON.stringify({ version: 1, defaultsVersion: 1, ...settings }));
+  }
   const env = {
     ...process.env,
     HOME: dirs.home,
@@ -131,6 +139,49 @@ export const windowIs = (label, facts) => `return new Promise((r) => Promise.all
     const now = { visible, fullscreen, width: size.width, height: size.height, x: place.x, y: place.y };
     r(Object.entries(${JSON.stringify(facts)}).every(([key, value]) => now[key] === value));
   }, () => r(false)))`;
+
+/** Runs an X client on `display` (":N") and answers what it printed. */
+export function onDisplay(display, cmd, ...args) {
+  return execFileSync(cmd, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', stdio: 'pipe' }).trim();
+}
+
+/** Where the client area of X window `id` lies on the screen and its size, as the X server has it. */
+export function clientArea(display, id) {
+  const info = onDisplay(display, 'xwininfo', '-id', id);
+  const read = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
+  return { x: read('Absolute upper-left X'), y: read('Absolute upper-left Y'), width: read('Width'), height: read('Height') };
+}
+
+/** What the screen of `display` shows now: its size and the colour [r, g, b] of any pixel. */
+export function screenshot(display) {
+  const ppm = execFileSync('import', ['-window', 'root', '-depth', '8', 'ppm:-'], {
+    env: { ...process.env, DISPLAY: display },
+    maxBuffer: 256 * 1024 * 1024,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  // "P6", width, height, the largest value, each ended by one white space, then the pixels.
+  const fields = [];
+  let start = 0;
+  let at = 0;
+  while (fields.length < 4) {
+    if (/\s/.test(String.fromCharCode(ppm[at]))) {
+      if (at > start) fields.push(ppm.subarray(start, at).toString('latin1'));
+      start = at + 1;
+    }
+    at += 1;
+  }
+  const [magic, width, height] = [fields[0], Number(fields[1]), Number(fields[2])];
+  if (magic !== 'P6' || fields[3] !== '255') throw new Error(`unexpected screenshot format: ${fields.join(' ')}`);
+  const pixels = ppm.subarray(start);
+  return {
+    width,
+    height,
+    rgb(x, y) {
+      const i = (Math.round(y) * width + Math.round(x)) * 3;
+      return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+  };
+}
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
 
