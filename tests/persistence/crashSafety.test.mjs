@@ -38,12 +38,18 @@ before(async () => {
   ({ checkState, makeState } = await import(states));
 });
 
-after(() => rmSync(work, { recursive: true, force: true }));
+// Writers still running when the test ends (a time-out) are killed, not left saving.
+const running = new Set();
+after(() => {
+  for (const child of running) child.kill('SIGKILL');
+  rmSync(work, { recursive: true, force: true });
+});
 
 /** Starts a writer, lets it save for a random while after its first state, then kills it. */
 function killWriterAtRandom(root, firstSeq) {
   return new Promise((resolveRun, reject) => {
     const child = spawn(process.execPath, [writer, root, String(firstSeq)], { stdio: ['ignore', 'pipe', 'pipe'] });
+    running.add(child);
     let stderr = '';
     child.stderr.on('data', (d) => (stderr += d));
     child.stdout.once('data', () => {
@@ -51,6 +57,7 @@ function killWriterAtRandom(root, firstSeq) {
     });
     child.on('error', reject);
     child.on('exit', (code, signal) => {
+      running.delete(child);
       if (signal !== 'SIGKILL') reject(new Error(`writer ended by itself (${code}): ${stderr}`));
       else resolveRun();
     });
