@@ -3,6 +3,7 @@
 import type { BibleBook, Song } from '../library/types';
 import type { ScreenMode } from '../live/outputPreset';
 import { invoke } from '../platform/bridge';
+import { createPushQueue } from './pushQueue';
 import { useRemoteStore, type RemoteView } from './remoteStore';
 
 /** The nine followed values of a "delta" text, in their wire order. */
@@ -148,14 +149,29 @@ async function push(payload: string): Promise<void> {
   }
 }
 
-export async function pushRemoteFullState(): Promise<void> {
+function fullStateText(): string | null {
   const state = useRemoteStore.getState();
-  if (!state.remoteEnabled) return;
-  await push(initialMessage(state));
+  return state.remoteEnabled ? initialMessage(state) : null;
 }
 
-export async function pushRemoteDelta(delta: RemoteDelta): Promise<void> {
-  await push(deltaMessage(delta));
+let pushes = createPushQueue(fullStateText, push);
+
+/** Test runs start without a full state on its way. */
+export function resetRemotePushesForTests(): void {
+  pushes = createPushQueue(fullStateText, push);
+}
+
+/**
+ * Brings every phone up to date with a full state built from the store when
+ * it goes out; requests that come while one is on its way share the next.
+ * Nothing goes out while the remote is switched off.
+ */
+export function pushRemoteFullState(): void {
+  pushes.requestFull();
+}
+
+export function pushRemoteDelta(delta: RemoteDelta): void {
+  pushes.delta(deltaMessage(delta));
 }
 
 type CommandRecord = Record<string, unknown>;
@@ -227,7 +243,7 @@ export function runRemoteCommand(payload: unknown): void {
       if (s().isLive) s().exitLive();
       return;
     case 'request-state':
-      void pushRemoteFullState();
+      pushRemoteFullState();
       return;
     default:
       return;
@@ -238,5 +254,5 @@ export function runRemoteCommand(payload: unknown): void {
 export function takeConnectedCount(payload: unknown): void {
   const n = typeof payload === 'number' && Number.isFinite(payload) ? payload : 0;
   useRemoteStore.getState().setRemoteConnectedCount(Math.max(n, 0));
-  if (n > 0 && useRemoteStore.getState().remoteEnabled) void pushRemoteFullState();
+  if (n > 0 && useRemoteStore.getState().remoteEnabled) pushRemoteFullState();
 }
