@@ -118,7 +118,7 @@ describe('RemoteControlDialog', () => {
     expect(screen.queryByText('إلغاء')).toBeNull();
   });
 
-  test('a failed start shows the error in the QR box and keeps the placeholders', async () => {
+  test('a failed start shows the error in the QR box, with no PIN and no address', async () => {
     bridge = createBridgeMock((cmd) => {
       if (cmd === 'get_local_ip') throw 'no network';
       return answers(cmd, {});
@@ -127,8 +127,8 @@ describe('RemoteControlDialog', () => {
     render(<RemoteControlDialog open onOpenChange={() => {}} />);
     await settle();
     expect(screen.getByText('تعذّر الحصول على عنوان الشبكة')).toBeTruthy();
-    expect(screen.getByTestId('remote-pin').textContent).toBe('····');
-    expect(screen.getByTestId('remote-address').textContent).toBe('http://...:7878');
+    expect(screen.queryByTestId('remote-pin')).toBeNull();
+    expect(screen.queryByTestId('remote-address')).toBeNull();
   });
 
   test('closing before the answers arrive leaves no late update', async () => {
@@ -193,9 +193,9 @@ describe('RemoteControlDialog: where the server stands', () => {
     await settle();
     expect(screen.getByTestId('remote-failure').textContent).toBe(text);
     expect(screen.queryByAltText('QR')).toBeNull();
-    expect(screen.getByTestId('remote-pin').textContent).toBe('····');
+    expect(screen.queryByTestId('remote-pin')).toBeNull();
     expect(screen.queryByTitle('رمز جديد')).toBeNull();
-    expect(screen.getByTestId('remote-address').textContent).toBe('http://...:7878');
+    expect(screen.queryByTestId('remote-address')).toBeNull();
     expect(screen.queryByText('افتح الكاميرا وامسح الرمز للتحكم من هاتفك')).toBeNull();
     expect(asked('get_remote_pin')).toBe(0);
     expect(asked('remote_server_state')).toBe(states[0].state === 'starting' ? 5 : 1);
@@ -212,6 +212,7 @@ describe('RemoteControlDialog: where the server stands', () => {
     for (const state of [{ state: 'starting' }, { state: 'starting' }]) {
       expect(screen.getByText('جاري التحميل...')).toBeTruthy();
       expect(screen.getByTestId('remote-pin').textContent).toBe('····');
+      expect(screen.queryByTitle('رمز جديد')).toBeNull();
       answer(state);
       await settle();
     }

@@ -126,53 +126,58 @@ function RemoteControlBody({ onClose }: { onClose: () => void }) {
               <span className="animate-pulse text-center text-xs text-muted-foreground">جاري التحميل...</span>
             )}
           </div>
-          {!failure && <p className="text-center text-xs text-muted-foreground">افتح الكاميرا وامسح الرمز للتحكم من هاتفك</p>}
-          <div className="flex items-center justify-between rounded-lg bg-muted/40 px-3 py-2">
-            <span className="flex items-center gap-2 text-xs">
-              <KeyRound className="h-4 w-4" />
-              رمز التحكم
-            </span>
-            <span dir="ltr" data-testid="remote-pin" className="font-mono text-2xl tracking-[0.4em]">
-              {pin || '····'}
-            </span>
-            {listening && (
-              <button type="button" title="رمز جديد" onClick={() => setConfirming(true)} className="rounded p-1 hover:bg-muted">
-                <RefreshCw className="h-4 w-4" />
-              </button>
-            )}
-          </div>
-          {listening && confirming && (
-            <div className="rounded-lg border border-amber-500/40 bg-amber-500/10 p-3 text-xs">
-              <p>
-                سيتم فصل{' '}
-                {count > 0 ? (
-                  <b>
-                    {count} {connectedDevices(count)}
-                  </b>
-                ) : (
-                  'كل الأجهزة المتصلة'
+          {/* A server that gave up leads nowhere: no PIN and no address. */}
+          {server.state !== 'failed' && (
+            <>
+              {!failure && <p className="text-center text-xs text-muted-foreground">افتح الكاميرا وامسح الرمز للتحكم من هاتفك</p>}
+              <div className="flex items-center justify-between rounded-lg bg-muted/40 px-3 py-2">
+                <span className="flex items-center gap-2 text-xs">
+                  <KeyRound className="h-4 w-4" />
+                  رمز التحكم
+                </span>
+                <span dir="ltr" data-testid="remote-pin" className="font-mono text-2xl tracking-[0.4em]">
+                  {pin || '····'}
+                </span>
+                {listening && (
+                  <button type="button" title="رمز جديد" onClick={() => setConfirming(true)} className="rounded p-1 hover:bg-muted">
+                    <RefreshCw className="h-4 w-4" />
+                  </button>
                 )}
-                ، وعليها مسح الرمز الجديد أو إدخاله للاتصال مجدداً.
-              </p>
-              <div className="mt-2 flex gap-2">
-                <button type="button" onClick={() => void newPin()} className="rounded bg-amber-500 px-3 py-1 text-black">
-                  رمز جديد
-                </button>
-                <button type="button" onClick={() => setConfirming(false)} className="rounded bg-muted px-3 py-1">
-                  إلغاء
-                </button>
               </div>
-            </div>
+              {listening && confirming && (
+                <div className="rounded-lg border border-amber-500/40 bg-amber-500/10 p-3 text-xs">
+                  <p>
+                    سيتم فصل{' '}
+                    {count > 0 ? (
+                      <b>
+                        {count} {connectedDevices(count)}
+                      </b>
+                    ) : (
+                      'كل الأجهزة المتصلة'
+                    )}
+                    ، وعليها مسح الرمز الجديد أو إدخاله للاتصال مجدداً.
+                  </p>
+                  <div className="mt-2 flex gap-2">
+                    <button type="button" onClick={() => void newPin()} className="rounded bg-amber-500 px-3 py-1 text-black">
+                      رمز جديد
+                    </button>
+                    <button type="button" onClick={() => setConfirming(false)} className="rounded bg-muted px-3 py-1">
+                      إلغاء
+                    </button>
+                  </div>
+                </div>
+              )}
+              <div
+                dir="ltr"
+                title={shown}
+                data-testid="remote-address"
+                className="select-all truncate rounded bg-muted/40 px-2 py-1 text-center font-mono text-xs"
+              >
+                {shown}
+              </div>
+              {!failure && <p className="text-center text-xs text-muted-foreground">يجب أن يكون هاتفك على نفس شبكة الـ WiFi</p>}
+            </>
           )}
-          <div
-            dir="ltr"
-            title={shown}
-            data-testid="remote-address"
-            className="select-all truncate rounded bg-muted/40 px-2 py-1 text-center font-mono text-xs"
-          >
-            {shown}
-          </div>
-          {!failure && <p className="text-center text-xs text-muted-foreground">يجب أن يكون هاتفك على نفس شبكة الـ WiFi</p>}
         </>
       ) : (
         <p className="text-center text-xs text-muted-foreground">قم بتفعيل الخاصية للسماح بالتحكم من الهاتف</p>
