@@ -3,7 +3,7 @@
 import type { BibleBook, Song } from '../library/types';
 import type { ScreenMode } from '../live/outputPreset';
 import { invoke } from '../platform/bridge';
-import { createPushQueue } from './pushQueue';
+import { createPushQueue, type Pace } from './pushQueue';
 import { useRemoteStore, type RemoteView } from './remoteStore';
 
 /** The nine followed values of a "delta" text, in their wire order. */
@@ -154,17 +154,27 @@ function fullStateText(): string | null {
   return state.remoteEnabled ? initialMessage(state) : null;
 }
 
-let pushes = createPushQueue(fullStateText, push);
+/**
+ * A joining phone's own request follows its count event by a round trip, and
+ * a crowd joining sends both from every phone, each full state costing every
+ * phone a second or more to take in: the first of a quiet spell leaves a
+ * quarter second after it was asked, and full states leave at most once every
+ * two seconds.
+ */
+export const FULL_STATE_PACE: Pace = { gatherMs: 250, spacingMs: 2000 };
 
-/** Test runs start without a full state on its way. */
-export function resetRemotePushesForTests(): void {
-  pushes = createPushQueue(fullStateText, push);
+let pushes = createPushQueue(fullStateText, push, FULL_STATE_PACE);
+
+/** Test runs start with nothing waiting, at the pace given (none unless asked). */
+export function resetRemotePushesForTests(pace: Pace = { gatherMs: 0, spacingMs: 0 }): void {
+  pushes.stop();
+  pushes = createPushQueue(fullStateText, push, pace);
 }
 
 /**
  * Brings every phone up to date with a full state built from the store when
- * it goes out; requests that come while one is on its way share the next.
- * Nothing goes out while the remote is switched off.
+ * it leaves; requests that come before then share it. Nothing goes out while
+ * the remote is switched off.
  */
 export function pushRemoteFullState(): void {
   pushes.requestFull();
