@@ -150,32 +150,33 @@ describe('RemoteControlDialog', () => {
 
 describe('RemoteControlDialog: where the server stands', () => {
   const asked = (cmd: string) => bridge.calls.filter((c) => c.cmd === cmd).length;
+  const gaveUp = (why: string) => `تعذّر تشغيل التحكم عن بُعد: ${why}. أعد تشغيل البرنامج بعد حل المشكلة.`;
 
   test.each([
     {
       name: 'port held by another program',
       states: [{ state: 'failed', reason: 'port in use', address: '127.0.0.1:7878' }],
-      text: 'تعذّر تشغيل التحكم عن بُعد: المنفذ 7878 يستخدمه برنامج آخر. أعد تشغيل البرنامج بعد حل المشكلة.',
+      text: gaveUp('المنفذ 7878 يستخدمه برنامج آخر'),
     },
     {
       name: 'port held, in a build given another port',
       states: [{ state: 'failed', reason: 'port in use', address: '0.0.0.0:41234' }],
-      text: 'تعذّر تشغيل التحكم عن بُعد: المنفذ 41234 يستخدمه برنامج آخر. أعد تشغيل البرنامج بعد حل المشكلة.',
+      text: gaveUp('المنفذ 41234 يستخدمه برنامج آخر'),
     },
     {
       name: 'no permission for the port',
       states: [{ state: 'failed', reason: 'permission denied', address: '0.0.0.0:7878' }],
-      text: 'تعذّر تشغيل التحكم عن بُعد: لا يُسمح لهذا البرنامج باستخدام المنفذ 7878. أعد تشغيل البرنامج بعد حل المشكلة.',
+      text: gaveUp('لا يُسمح لهذا البرنامج باستخدام المنفذ 7878'),
     },
     {
       name: 'address not available',
       states: [{ state: 'failed', reason: 'address not available', address: '0.0.0.0:7878' }],
-      text: 'تعذّر تشغيل التحكم عن بُعد: عنوان الشبكة غير متاح على هذا الجهاز. أعد تشغيل البرنامج بعد حل المشكلة.',
+      text: gaveUp('عنوان الشبكة غير متاح على هذا الجهاز'),
     },
     {
       name: "the system's own cause",
       states: [{ state: 'failed', reason: 'too many open files', address: '0.0.0.0:7878' }],
-      text: 'تعذّر تشغيل التحكم عن بُعد: خطأ من النظام (too many open files). أعد تشغيل البرنامج بعد حل المشكلة.',
+      text: gaveUp('خطأ من النظام (too many open files)'),
     },
     {
       name: 'still binding at every ask',
@@ -185,7 +186,7 @@ describe('RemoteControlDialog: where the server stands', () => {
     {
       name: 'an answer of another shape',
       states: [{ state: 'listening' }],
-      text: 'تعذّر تشغيل التحكم عن بُعد: خطأ من النظام (unexpected answer). أعد تشغيل البرنامج بعد حل المشكلة.',
+      text: gaveUp('خطأ من النظام (unexpected answer)'),
     },
   ])('$name: says why, with nothing to scan and no PIN', async ({ states, text }) => {
     serverStates = states;
