@@ -71,7 +71,7 @@ describe('the phone-remote dialog and its port', () => {
     const ip = (await session.invoke('get_local_ip')).value;
     assert.equal(address, `http://${ip}:${program.port}`);
     const pin = await session.execute(text('remote-pin'));
-    assert.match(pin, /^\d{4}$/);
+    assert.ok(/^\d{4}$/.test(pin), 'the dialog shows a four-digit PIN');
     // The server now listens on every interface; asked on loopback, it takes that PIN.
     const check = await fetch(`${program.base}/check?pin=${pin}`, { signal: AbortSignal.timeout(5000) });
     assert.equal(check.status, 204);
