@@ -37,7 +37,7 @@ struct ListenerState {
     enum class Kind { starting, listening, failed };
     Kind kind = Kind::starting;
     bool lan = false;      // on all interfaces (or trying to be), not on loopback only
-    std::string address;   // listening: "0.0.0.0:7878"
+    std::string address;   // where it listens or last tried to: "0.0.0.0:7878"
     std::string reason;    // failed: a short lower-case cause, "port in use"
 };
 

@@ -50,7 +50,7 @@ nlohmann::json remote_server_state(AppState& state, std::chrono::milliseconds li
             if (listener.lan == state.lan()) return {{"state", "listening"}, {"address", listener.address}};
             break;
         case ListenerState::Kind::failed:
-            return {{"state", "failed"}, {"reason", listener.reason}};
+            return {{"state", "failed"}, {"reason", listener.reason}, {"address", listener.address}};
         case ListenerState::Kind::starting:
             break;
     }

@@ -29,7 +29,8 @@ constexpr std::chrono::milliseconds server_state_wait{6000};
 // Waits, at most `limit`, until the server listens where the LAN switch asks
 // or has given up, and answers one of
 //   {"state": "listening", "address": "0.0.0.0:7878"}
-//   {"state": "failed", "reason": "port in use"}   (a short lower-case cause)
+//   {"state": "failed", "reason": "port in use", "address": "127.0.0.1:7878"}
+//                                                 (a short lower-case cause; where it last tried)
 //   {"state": "starting"}                          (still binding at the limit)
 nlohmann::json remote_server_state(AppState& state, std::chrono::milliseconds limit = server_state_wait);
 

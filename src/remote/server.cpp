@@ -714,7 +714,7 @@ void Core::set_listener(ListenerState::Kind kind, std::string reason) {
     ListenerState listener;
     listener.kind = kind;
     listener.lan = bound_lan;
-    if (kind == ListenerState::Kind::listening) listener.address = address + ":" + std::to_string(port);
+    listener.address = address + ":" + std::to_string(port);
     listener.reason = std::move(reason);
     state->set_listener(std::move(listener));
 }

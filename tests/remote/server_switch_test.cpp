@@ -196,11 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"every_interface_once_the_switch_has_drained", StateCase::Held::nowhere, true, server_state_wait,
                   R"({"state":"listening","address":"0.0.0.0:{port}"})"},
         StateCase{"port_held_at_start", StateCase::Held::at_start, false, server_state_wait,
-                  R"({"state":"failed","reason":"port in use"})"},
+                  R"({"state":"failed","reason":"port in use","address":"127.0.0.1:{port}"})"},
+        // Given up at start, the server does not try again at the switch.
         StateCase{"port_held_at_start_then_the_switch", StateCase::Held::at_start, true, server_state_wait,
-                  R"({"state":"failed","reason":"port in use"})"},
+                  R"({"state":"failed","reason":"port in use","address":"127.0.0.1:{port}"})"},
         StateCase{"port_held_on_another_address_at_the_switch", StateCase::Held::on_another_address_at_the_switch,
-                  true, server_state_wait, R"({"state":"failed","reason":"port in use"})"},
+                  true, server_state_wait, R"({"state":"failed","reason":"port in use","address":"0.0.0.0:{port}"})"},
         StateCase{"still_trying_at_the_limit", StateCase::Held::at_start, false, std::chrono::milliseconds(500),
                   R"({"state":"starting"})"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -13,7 +13,12 @@ const initial = useAppStore.getState();
 let bridge: BridgeMock;
 let pin = '4821';
 
+let serverStates: unknown[] = [];
+const listeningOn7878 = { state: 'listening', address: '0.0.0.0:7878' };
+
 const answers: MockHandler = (cmd) => {
+  // Each ask takes the next answer; the last one stays.
+  if (cmd === 'remote_server_state') return serverStates.length > 1 ? serverStates.shift() : serverStates[0];
   if (cmd === 'get_local_ip') return '192.168.1.20';
   if (cmd === 'get_remote_pin') return pin;
   if (cmd === 'regenerate_remote_pin') return (pin = '0907');
@@ -45,6 +50,7 @@ const settle = () => act(async () => {
 beforeEach(() => {
   useAppStore.setState(initial, true);
   pin = '4821';
+  serverStates = [listeningOn7878];
   encoding = [];
   const encode = QRCode.toDataURL.bind(QRCode) as (text: string, options: object) => Promise<string>;
   vi.spyOn(QRCode, 'toDataURL').mockImplementation(((text: string, options: object) => {
@@ -67,7 +73,7 @@ describe('RemoteControlDialog', () => {
     render(<RemoteControlDialog open onOpenChange={() => {}} />);
     expect(screen.getByTestId('remote-pin').textContent).toBe('····');
     await settle();
-    expect(bridge.calls[0].cmd).toBe('remote_open_lan');
+    expect(bridge.calls.slice(0, 2).map((c) => c.cmd)).toEqual(['remote_open_lan', 'remote_server_state']);
     expect(screen.getByTestId('remote-pin').textContent).toBe('4821');
     expect(screen.getByTestId('remote-address').textContent).toBe('http://192.168.1.20:7878');
     expect(qrText()).toBe('http://192.168.1.20:7878/?pin=4821');
@@ -112,7 +118,7 @@ describe('RemoteControlDialog', () => {
     expect(screen.queryByText('إلغاء')).toBeNull();
   });
 
-  test('a failed start shows the error in the QR box and keeps the placeholders', async () => {
+  test('a failed start shows the error in the QR box, with no PIN and no address', async () => {
     bridge = createBridgeMock((cmd) => {
       if (cmd === 'get_local_ip') throw 'no network';
       return answers(cmd, {});
@@ -121,8 +127,8 @@ describe('RemoteControlDialog', () => {
     render(<RemoteControlDialog open onOpenChange={() => {}} />);
     await settle();
     expect(screen.getByText('تعذّر الحصول على عنوان الشبكة')).toBeTruthy();
-    expect(screen.getByTestId('remote-pin').textContent).toBe('····');
-    expect(screen.getByTestId('remote-address').textContent).toBe('http://...:7878');
+    expect(screen.queryByTestId('remote-pin')).toBeNull();
+    expect(screen.queryByTestId('remote-address')).toBeNull();
   });
 
   test('closing before the answers arrive leaves no late update', async () => {
@@ -139,5 +145,84 @@ describe('RemoteControlDialog', () => {
     await settle();
     view.rerender(<RemoteControlDialog open onOpenChange={() => {}} />);
     expect(screen.getByTestId('remote-pin').textContent).toBe('····');
+  });
+});
+
+describe('RemoteControlDialog: where the server stands', () => {
+  const asked = (cmd: string) => bridge.calls.filter((c) => c.cmd === cmd).length;
+  const gaveUp = (why: string) => `تعذّر تشغيل التحكم عن بُعد: ${why}. أعد تشغيل البرنامج بعد حل المشكلة.`;
+
+  test.each([
+    {
+      name: 'port held by another program',
+      states: [{ state: 'failed', reason: 'port in use', address: '127.0.0.1:7878' }],
+      text: gaveUp('المنفذ 7878 يستخدمه برنامج آخر'),
+    },
+    {
+      name: 'port held, in a build given another port',
+      states: [{ state: 'failed', reason: 'port in use', address: '0.0.0.0:41234' }],
+      text: gaveUp('المنفذ 41234 يستخدمه برنامج آخر'),
+    },
+    {
+      name: 'no permission for the port',
+      states: [{ state: 'failed', reason: 'permission denied', address: '0.0.0.0:7878' }],
+      text: gaveUp('لا يُسمح لهذا البرنامج باستخدام المنفذ 7878'),
+    },
+    {
+      name: 'address not available',
+      states: [{ state: 'failed', reason: 'address not available', address: '0.0.0.0:7878' }],
+      text: gaveUp('عنوان الشبكة غير متاح على هذا الجهاز'),
+    },
+    {
+      name: "the system's own cause",
+      states: [{ state: 'failed', reason: 'too many open files', address: '0.0.0.0:7878' }],
+      text: gaveUp('خطأ من النظام (too many open files)'),
+    },
+    {
+      name: 'still binding at every ask',
+      states: [{ state: 'starting' }],
+      text: 'لم يبدأ التحكم عن بُعد بعد. أغلق هذه النافذة وافتحها مرة أخرى بعد قليل.',
+    },
+    {
+      name: 'an answer of another shape',
+      states: [{ state: 'listening' }],
+      text: gaveUp('خطأ من النظام (unexpected answer)'),
+    },
+  ])('$name: says why, with nothing to scan and no PIN', async ({ states, text }) => {
+    serverStates = states;
+    render(<RemoteControlDialog open onOpenChange={() => {}} />);
+    await settle();
+    expect(screen.getByTestId('remote-failure').textContent).toBe(text);
+    expect(screen.queryByAltText('QR')).toBeNull();
+    expect(screen.queryByTestId('remote-pin')).toBeNull();
+    expect(screen.queryByTitle('رمز جديد')).toBeNull();
+    expect(screen.queryByTestId('remote-address')).toBeNull();
+    expect(screen.queryByText('افتح الكاميرا وامسح الرمز للتحكم من هاتفك')).toBeNull();
+    expect(asked('get_remote_pin')).toBe(0);
+    expect(asked('remote_server_state')).toBe(states[0].state === 'starting' ? 5 : 1);
+  });
+
+  test('still binding: loading until it listens, asking again; the address carries the port it listens on', async () => {
+    let answer!: (state: unknown) => void;
+    bridge = createBridgeMock((cmd, args) =>
+      cmd === 'remote_server_state' ? new Promise((r) => (answer = r)) : answers(cmd, args),
+    );
+    setBridgeTransport(bridge);
+    render(<RemoteControlDialog open onOpenChange={() => {}} />);
+    await settle();
+    for (const state of [{ state: 'starting' }, { state: 'starting' }]) {
+      expect(screen.getByText('جاري التحميل...')).toBeTruthy();
+      expect(screen.getByTestId('remote-pin').textContent).toBe('····');
+      expect(screen.queryByTitle('رمز جديد')).toBeNull();
+      answer(state);
+      await settle();
+    }
+    expect(asked('get_remote_pin')).toBe(0);
+    answer({ state: 'listening', address: '0.0.0.0:41234' });
+    await settle();
+    expect(asked('remote_server_state')).toBe(3);
+    expect(screen.getByTestId('remote-pin').textContent).toBe('4821');
+    expect(screen.getByTestId('remote-address').textContent).toBe('http://192.168.1.20:41234');
+    expect(qrText()).toBe('http://192.168.1.20:41234/?pin=4821');
   });
 });

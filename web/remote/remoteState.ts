@@ -3,6 +3,7 @@
 import type { BibleBook, Song } from '../library/types';
 import type { ScreenMode } from '../live/outputPreset';
 import { invoke } from '../platform/bridge';
+import { createPushQueue, type Pace } from './pushQueue';
 import { useRemoteStore, type RemoteView } from './remoteStore';
 
 /** The nine followed values of a "delta" text, in their wire order. */
@@ -148,14 +149,39 @@ async function push(payload: string): Promise<void> {
   }
 }
 
-export async function pushRemoteFullState(): Promise<void> {
+function fullStateText(): string | null {
   const state = useRemoteStore.getState();
-  if (!state.remoteEnabled) return;
-  await push(initialMessage(state));
+  return state.remoteEnabled ? initialMessage(state) : null;
 }
 
-export async function pushRemoteDelta(delta: RemoteDelta): Promise<void> {
-  await push(deltaMessage(delta));
+/**
+ * A joining phone's own request follows its count event by a round trip, and
+ * a crowd joining sends both from every phone, each full state costing every
+ * phone a second or more to take in: the first of a quiet spell leaves a
+ * quarter second after it was asked, and full states leave at most once every
+ * two seconds.
+ */
+export const FULL_STATE_PACE: Pace = { gatherMs: 250, spacingMs: 2000 };
+
+let pushes = createPushQueue(fullStateText, push, FULL_STATE_PACE);
+
+/** Test runs start with nothing waiting, at the pace given (none unless asked). */
+export function resetRemotePushesForTests(pace: Pace = { gatherMs: 0, spacingMs: 0 }): void {
+  pushes.stop();
+  pushes = createPushQueue(fullStateText, push, pace);
+}
+
+/**
+ * Brings every phone up to date with a full state built from the store when
+ * it leaves; requests that come before then share it. Nothing goes out while
+ * the remote is switched off.
+ */
+export function pushRemoteFullState(): void {
+  pushes.requestFull();
+}
+
+export function pushRemoteDelta(delta: RemoteDelta): void {
+  pushes.delta(deltaMessage(delta));
 }
 
 type CommandRecord = Record<string, unknown>;
@@ -227,7 +253,7 @@ export function runRemoteCommand(payload: unknown): void {
       if (s().isLive) s().exitLive();
       return;
     case 'request-state':
-      void pushRemoteFullState();
+      pushRemoteFullState();
       return;
     default:
       return;
@@ -238,5 +264,5 @@ export function runRemoteCommand(payload: unknown): void {
 export function takeConnectedCount(payload: unknown): void {
   const n = typeof payload === 'number' && Number.isFinite(payload) ? payload : 0;
   useRemoteStore.getState().setRemoteConnectedCount(Math.max(n, 0));
-  if (n > 0 && useRemoteStore.getState().remoteEnabled) void pushRemoteFullState();
+  if (n > 0 && useRemoteStore.getState().remoteEnabled) pushRemoteFullState();
 }

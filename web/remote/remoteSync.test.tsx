@@ -6,6 +6,7 @@ import type { BibleBook, Song } from '../library/types';
 import { makeScene as scene } from '../live/testing/scenes';
 import { setBridgeTransport } from '../platform/bridge';
 import { createBridgeMock, type BridgeMock } from '../platform/bridgeMock';
+import { resetRemotePushesForTests } from './remoteState';
 import { useRemoteSync } from './useRemoteSync';
 
 const initial = useAppStore.getState();
@@ -49,6 +50,7 @@ function mount(patch: Partial<AppState> = {}) {
 
 beforeEach(() => {
   useAppStore.setState(initial, true);
+  resetRemotePushesForTests();
   bridge = createBridgeMock(() => null);
   setBridgeTransport(bridge);
 });
@@ -263,5 +265,149 @@ describe('phone commands', () => {
     act(() => state().selectSlideIndex(1));
     await flush();
     expect(lastDelta()).toMatchObject({ slideIdx: 1, bibleVerseIdx: 0 });
+  });
+});
+
+// The native side answers each push only when the test says so: a full state
+// stays on its way for as long as the test needs.
+function holdPushes() {
+  const pending: (() => void)[] = [];
+  bridge = createBridgeMock((command) => (command === 'remote_push_state' ? new Promise<null>((r) => pending.push(() => r(null))) : null));
+  setBridgeTransport(bridge);
+  return {
+    /** Answers the pushes handed over so far and lets what follows them go out. */
+    release: () =>
+      act(async () => {
+        pending.splice(0).forEach((answer) => answer());
+        for (let turn = 0; turn < 3; turn++) await new Promise((r) => setTimeout(r, 0));
+      }),
+  };
+}
+
+const request = () => bridge.fire('remote-cmd', { cmd: 'request-state' }, 'native');
+const song = (i: number): Song => ({ id: `n${i}`, title: `new ${i}`, tags: [], slides: [{ id: `n${i}-0`, content: 'x' }] });
+
+/**
+ * What a phone that subscribed when `from` texts had been pushed makes of the
+ * texts after it, as the phone page applies them: a full state sets
+ * everything, a delta its values.
+ */
+function phoneView(from: number) {
+  let view: { songs: number; songId: unknown; slide: unknown } | null = null;
+  for (const m of parsed().slice(from)) {
+    if (m.type === 'initial') view = { songs: (m.songs as unknown[]).length, songId: m.activeSongId, slide: m.activeSlideIndex };
+    else if (view !== null) view = { songs: view.songs, songId: m.songId, slide: m.slideIdx };
+  }
+  return view;
+}
+
+describe('full states under load', () => {
+  test('a storm of 1,000 requests of every kind builds a handful of full states; every phone ends on the store', async () => {
+    const native = holdPushes();
+    mount({ songs, selectedSongId: 'h2', selectedSlideIndex: 0 });
+    await native.release();
+    const before = parsed().length;
+    // Four bursts of 250, the native side answering between them: phone
+    // requests, counts of phones joining and a library that grows.
+    for (let burst = 0; burst < 4; burst++) {
+      act(() => {
+        for (let i = 0; i < 250; i++) {
+          if (i % 3 === 0) request();
+          else if (i % 3 === 1) bridge.fire('remote-connected-count', 1 + (i % 20));
+          else request();
+        }
+      });
+      await set({ songs: [...state().songs, song(burst)] });
+      await native.release();
+    }
+    await native.release();
+    const fulls = parsed().slice(before).filter((m) => m.type === 'initial');
+    expect(fulls.length).toBeGreaterThan(0);
+    expect(fulls.length).toBeLessThanOrEqual(5);
+    expect(phoneView(before)).toEqual({ songs: 6, songId: 'h2', slide: 0 });
+  });
+
+  test.each([
+    // The library's growth builds one at once, and the request, finding it on its way, one more.
+    { name: 'nothing on its way', onItsWay: false, waiting: false, fulls: 2 },
+    // The growth and the request both wait: one full state serves them.
+    { name: 'one on its way', onItsWay: true, waiting: false, fulls: 1 },
+    { name: 'one on its way and one waiting', onItsWay: true, waiting: true, fulls: 1 },
+  ])('the opening request of a phone gets a state built after it: $name', async ({ onItsWay, waiting, fulls }) => {
+    const native = holdPushes();
+    mount({ songs });
+    await native.release();
+    if (onItsWay) act(request);
+    if (waiting) act(request);
+    // The phone subscribes, the library changes, and its request arrives.
+    const subscribed = pushes().length;
+    act(() => useAppStore.setState({ songs: [...songs, song(1)] }));
+    act(request);
+    for (let i = 0; i < 3; i++) await native.release();
+    expect(phoneView(subscribed)?.songs).toBe(3);
+    expect(parsed().slice(subscribed).filter((m) => m.type === 'initial')).toHaveLength(fulls);
+  });
+
+  test('deltas made during a storm go out in order, none lost, none ahead of the full state that waits', async () => {
+    const native = holdPushes();
+    mount({ songs, selectedSongId: 'h2', selectedSlideIndex: 0 });
+    await native.release();
+    const before = pushes().length;
+    const order: string[] = [];
+    for (let step = 1; step <= 12; step++) {
+      act(request);
+      order.push('request');
+      // The operator steps through the song: 0, 1, 2, 0, 1, 2, …
+      await set({ selectedSlideIndex: step % 3 });
+      order.push(`slide ${step % 3}`);
+      if (step % 4 === 0) await native.release();
+    }
+    await native.release();
+    await native.release();
+    const sent = parsed().slice(before);
+    // Every step's delta, in the order of the steps.
+    expect(sent.filter((m) => m.type === 'delta').map((m) => m.slideIdx)).toEqual(order.filter((o) => o.startsWith('slide')).map((o) => Number(o.slice(6))));
+    // A full state carries the selection of the moment it was built; no delta
+    // that follows it carries an older one than the delta just before it.
+    let slide = -1;
+    for (const m of sent) {
+      if (m.type === 'initial') slide = m.activeSlideIndex as number;
+      else {
+        expect(m.slideIdx).not.toBe(-1);
+        slide = m.slideIdx as number;
+      }
+    }
+    expect(slide).toBe(12 % 3);
+    expect(phoneView(before)).toEqual({ songs: 2, songId: 'h2', slide: 0 });
+  });
+
+  test('a delta made while a full state waits goes right behind it, not before', async () => {
+    const native = holdPushes();
+    mount({ songs, selectedSongId: 'h2', selectedSlideIndex: 0 });
+    await native.release();
+    const before = pushes().length;
+    act(request); // on its way
+    act(request); // waits
+    await set({ selectedSlideIndex: 2 });
+    expect(parsed().slice(before).map((m) => m.type)).toEqual(['initial']);
+    await native.release();
+    expect(parsed().slice(before).map((m) => [m.type, m.type === 'initial' ? m.activeSlideIndex : m.slideIdx])).toEqual([
+      ['initial', 0],
+      ['initial', 2],
+      ['delta', 2],
+    ]);
+  });
+
+  test('switched off while a full state waits: it is not built; the delta made before still goes', async () => {
+    const native = holdPushes();
+    mount({ songs, selectedSongId: 'h2', selectedSlideIndex: 0 });
+    await native.release();
+    const before = pushes().length;
+    act(request);
+    act(request);
+    await set({ selectedSlideIndex: 1 });
+    await set({ remoteEnabled: false });
+    await native.release();
+    expect(parsed().slice(before).map((m) => m.type)).toEqual(['initial', 'delta']);
   });
 });

@@ -65,7 +65,7 @@ export function useRemoteSync(): void {
     r.songCount = songs.length;
     r.bookCount = bibleBooks.length;
     if (counts) {
-      void pushRemoteFullState();
+      pushRemoteFullState();
       return;
     }
     const d = currentDelta(useRemoteStore.getState());
@@ -86,7 +86,7 @@ export function useRemoteSync(): void {
     r.bibleBook = d.bibleBook;
     r.bibleChapter = d.bibleChapter;
     r.fontAuto = d.fontAuto;
-    if (changed) void pushRemoteDelta(d);
+    if (changed) pushRemoteDelta(d);
   }, [
     songs,
     bibleBooks,
