@@ -1,0 +1,265 @@
+// What a slide change leaves on the projector, for every transition the
+// program offers: the real program, full screen on the current screen of a
+// 1920 × 1080 display, changes to a two-line Arabic stanza, and once the
+// change has finished the screen itself is read outside the program (the X
+// server's root window) over the text's region and held to the picture kept in
+// fixtures/looks/. Work that makes the output page faster must leave these
+// pictures as they are.
+//
+// The background is one still colour, so only the text and its shadow and
+// outline can make a difference. Anti-aliasing may vary a little between runs;
+// the comparison allows a small per-channel difference on a small share of the
+// pixels, and a one-pixel shift of the text already goes beyond it.
+//
+// LOOKS_UPDATE=1 node --test tests/e2e/transition_looks.test.mjs
+// takes the pictures anew from the code as it stands.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+
+import { click, makeSandbox, outputLine, press, sleep, startDisplay, startSession, windowIs } from './lib/harness.mjs';
+
+const UPDATE = process.env.LOOKS_UPDATE === '1';
+const FIXTURES = fileURLToPath(new URL('./fixtures/looks/', import.meta.url));
+const SCREEN = { x: 0, y: 0, width: 1920, height: 1080 };
+const OUTPUT = 'output-pr-main';
+
+/** The transitions the program offers, read from its own list so a new one cannot go untested. */
+const TRANSITIONS = (() => {
+  const source = readFileSync(fileURLToPath(new URL('../../web/live/transitions.ts', import.meta.url)), 'utf8');
+  const list = /TRANSITION_TYPES = \[([^\]]*)\]/.exec(source)?.[1];
+  if (!list) throw new Error('web/live/transitions.ts: TRANSITION_TYPES not found');
+  return [...list.matchAll(/'([a-z]+)'/g)].map((m) => m[1]);
+})();
+
+const TEXT_BOX = { x: 260, y: 380, w: 1400, h: 320 };
+// The text's box with room around it for the shadow, the outline and a text that ends out of place.
+const REGION = { x: TEXT_BOX.x - 40, y: TEXT_BOX.y - 40, width: TEXT_BOX.w + 80, height: TEXT_BOX.h + 80 };
+
+const TEMPLATE = {
+  id: 'tpl-looks',
+  name: 'looks',
+  layers: [
+    {
+      id: 'txt',
+      type: 'text',
+      name: 'text',
+      visible: true,
+      isDynamic: true,
+      dynamicSource: 'current',
+      fontFamily: 'Tajawal',
+      fontWeight: 'bold',
+      textAlign: 'center',
+      color: '#fff6dc',
+      textOutlineWidth: 3,
+      textOutlineColor: '#201040',
+      // Drawn over the fill's edge: with the outline under the fill ("outside") WebKitGTK draws no shadow at all.
+      textOutlinePosition: 'center',
+      textShadowColor: '#000000',
+      textShadowOffsetX: 5,
+      textShadowOffsetY: 5,
+      textShadowBlur: 6,
+      ...TEXT_BOX,
+    },
+    { id: 'bg', type: 'background', name: 'background', visible: true, bgType: 'color', bgColor: '#5f5a9c' },
+  ],
+};
+
+const SCENE = {
+  id: 'pr-main',
+  name: 'المسرح',
+  screenTarget: 'current-screen',
+  isLive: false,
+  templateId: TEMPLATE.id,
+  layerVisibility: {},
+  screenMode: 'current',
+  transitionType: 'none',
+};
+
+// Two stanzas of two lines: every change goes from the first to the second, so each transition ends on the same text.
+const STANZAS = ['قدوس قدوس قدوس\nالرب الإله ضابط الكل', 'المجد لله في الأعالي\nوعلى الأرض السلام وبالناس المسرة'];
+const SONG = {
+  id: 'looks-hymn',
+  title: 'ترنيمة الصور',
+  tags: [],
+  isCustom: true,
+  slides: STANZAS.map((content, i) => ({ id: `looks-${i}`, content })),
+};
+const oneLine = (text) => text.replace(/\s+/g, ' ').trim();
+
+// A pixel differs when one of its channels is off by more than CHANNEL; a picture matches while at most SHARE of
+// its pixels differ. Two runs of the same code differ in none at CHANNEL (see the report of the change that set
+// these); a text one pixel lower differs in several per cent.
+const CHANNEL = 24;
+const SHARE = 0.002;
+
+/** The screen's pixels in `region` as 8-bit RGB, read from the X server. */
+function grab(display, region) {
+  const { x, y, width, height } = region;
+  const data = execFileSync('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '-depth', '8', 'rgb:-'], {
+    env: { ...process.env, DISPLAY: display },
+    maxBuffer: 64 * 1024 * 1024,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  if (data.length !== width * height * 3) throw new Error(`screen grab of ${width}x${height}: ${data.length} bytes`);
+  return { width, height, data };
+}
+
+function readPng(file) {
+  const bytes = readFileSync(file);
+  // The header chunk follows the 8-byte signature: length, "IHDR", then width and height.
+  const width = bytes.readUInt32BE(16);
+  const height = bytes.readUInt32BE(20);
+  const data = execFileSync('convert', [`png:${file}`, '-depth', '8', 'rgb:-'], { maxBuffer: 64 * 1024 * 1024, stdio: ['ignore', 'pipe', 'pipe'] });
+  return { width, height, data };
+}
+
+function writePng(file, picture) {
+  execFileSync('convert', ['-size', `${picture.width}x${picture.height}`, '-depth', '8', 'rgb:-', '-strip', '-define', 'png:compression-level=9', `png:${file}`], {
+    input: picture.data,
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+}
+
+/** How `seen` differs from `expected`: the share of pixels off by more than CHANNEL in a channel, and the largest difference. */
+function difference(seen, expected) {
+  if (seen.width !== expected.width || seen.height !== expected.height) {
+    return { share: 1, worst: 255, sizes: `${seen.width}x${seen.height} against ${expected.width}x${expected.height}` };
+  }
+  let differing = 0;
+  let worst = 0;
+  for (let i = 0; i < seen.data.length; i += 3) {
+    const d = Math.max(
+      Math.abs(seen.data[i] - expected.data[i]),
+      Math.abs(seen.data[i + 1] - expected.data[i + 1]),
+      Math.abs(seen.data[i + 2] - expected.data[i + 2]),
+    );
+    if (d > CHANNEL) differing += 1;
+    worst = Math.max(worst, d);
+  }
+  return { share: differing / (seen.data.length / 3), worst };
+}
+
+const matches = (diff) => diff.share <= SHARE;
+const samePixels = (a, b) => a.data.equals(b.data);
+
+/** A copy of `picture` with everything moved down by `rows` pixels (the top row repeated). */
+function shiftedDown(picture, rows) {
+  const stride = picture.width * 3;
+  const data = Buffer.alloc(picture.data.length);
+  for (let y = 0; y < picture.height; y += 1) {
+    const from = Math.max(0, y - rows);
+    picture.data.copy(data, y * stride, from * stride, from * stride + stride);
+  }
+  return { ...picture, data };
+}
+
+describe('each transition ends on the same picture at 1920 × 1080', () => {
+  let display;
+  let session;
+  let main;
+  let output;
+  let failures;
+
+  before(async () => {
+    display = await startDisplay({ width: SCREEN.width, height: SCREEN.height });
+    const sandbox = makeSandbox({ settings: { templates: [TEMPLATE], outputPresets: [SCENE], activePresetId: SCENE.id } });
+    session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
+    main = (await session.windowHandles())[0];
+    failures = mkdtempSync(join(tmpdir(), 'tavelmo-looks-'));
+    if (UPDATE) mkdirSync(FIXTURES, { recursive: true });
+
+    // The stanzas come as a song saved from the song editor would.
+    await session.waitFor('return window.__TAVELMO_TEST__.state().songsLoaded', { timeoutMs: 30000 });
+    await session.execute('window.__TAVELMO_TEST__.state().saveSong(arguments[0])', [SONG]);
+    await session.waitFor(`return document.querySelectorAll('[data-slide-row]').length === ${STANZAS.length}`);
+    await click(session, '[data-slide-row="0"]');
+    await press(session, 'Enter');
+    await session.waitFor(windowIs(OUTPUT, { visible: true, fullscreen: true, ...SCREEN }), { timeoutMs: 15000 });
+    output = await session.switchToLabel(OUTPUT, { timeoutMs: 15000 });
+    await session.waitFor(`return ${outputLine} === ${JSON.stringify(oneLine(STANZAS[0]))}`, { timeoutMs: 15000 });
+  });
+
+  after(async () => {
+    try {
+      await session?.close();
+    } finally {
+      await display?.stop();
+    }
+  });
+
+  /**
+   * Waits (bounded) until the output page shows `stanza` with no motion running, twice in a row, and the screen's
+   * region then stops changing; answers the region's last picture.
+   */
+  async function settledPicture(stanza) {
+    await session.switchTo(output);
+    const still = `const done = ${outputLine} === ${JSON.stringify(oneLine(stanza))}
+        && document.getAnimations().every((a) => !a.pending && a.playState !== 'running');
+      const was = window.__looksStill === true;
+      window.__looksStill = done;
+      return done && was`;
+    await session.waitFor(still, { timeoutMs: 10000 });
+    let last = grab(display.display, REGION);
+    for (let same = 0, i = 0; same < 2 && i < 40; i += 1) {
+      await sleep(60);
+      const next = grab(display.display, REGION);
+      same = samePixels(next, last) ? same + 1 : 0;
+      last = next;
+    }
+    return last;
+  }
+
+  /** Makes `transition` the scene's and changes from the first stanza to the second with it; answers the end picture. */
+  async function changeWith(transition) {
+    await session.switchTo(main);
+    // Back to the first stanza at once, out of sight of the check.
+    await session.execute(`window.__TAVELMO_TEST__.state().setPresetTransition('${SCENE.id}', 'none')`);
+    await click(session, '[data-slide-row="0"]');
+    await session.switchTo(output);
+    await session.waitFor(`return ${outputLine} === ${JSON.stringify(oneLine(STANZAS[0]))}`, { timeoutMs: 10000 });
+    await session.switchTo(main);
+    await session.execute(`window.__TAVELMO_TEST__.state().setPresetTransition('${SCENE.id}', '${transition}')`);
+    await press(session, 'ArrowDown');
+    return settledPicture(STANZAS[1]);
+  }
+
+  for (const transition of TRANSITIONS) {
+    test(`"${transition}"`, async () => {
+      const reference = join(FIXTURES, `${transition}.png`);
+      let seen = await changeWith(transition);
+      if (UPDATE) {
+        writePng(reference, seen);
+        return;
+      }
+      assert.ok(existsSync(reference), `no picture for "${transition}" in ${FIXTURES}; take it with LOOKS_UPDATE=1`);
+      const expected = readPng(reference);
+      let diff = difference(seen, expected);
+      // A late repaint gets a short while to land; a picture that differs in earnest stays different.
+      for (let i = 0; i < 10 && !matches(diff); i += 1) {
+        await sleep(200);
+        seen = grab(display.display, REGION);
+        diff = difference(seen, expected);
+      }
+      if (!matches(diff)) {
+        const kept = join(failures, `${transition}.png`);
+        writePng(kept, seen);
+        assert.fail(
+          `"${transition}" ends on another picture: ${(diff.share * 100).toFixed(2)} % of the pixels differ by more than ${CHANNEL} ` +
+            `(at most ${SHARE * 100} % may; largest difference ${diff.worst}${diff.sizes ? `; ${diff.sizes}` : ''}); the screen's picture is ${kept}`,
+        );
+      }
+    });
+  }
+
+  test('the comparison holds the text to its place: one pixel lower does not match', { skip: UPDATE }, () => {
+    const expected = readPng(join(FIXTURES, 'none.png'));
+    assert.ok(matches(difference(expected, expected)));
+    const diff = difference(shiftedDown(expected, 1), expected);
+    assert.ok(!matches(diff), `a text one pixel lower passes: ${(diff.share * 100).toFixed(2)} % of the pixels differ`);
+  });
+});
