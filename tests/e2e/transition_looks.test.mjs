@@ -40,41 +40,45 @@ const TEXT_BOX = { x: 260, y: 380, w: 1400, h: 320 };
 // The text's box with room around it for the shadow, the outline and a text that ends out of place.
 const REGION = { x: TEXT_BOX.x - 40, y: TEXT_BOX.y - 40, width: TEXT_BOX.w + 80, height: TEXT_BOX.h + 80 };
 
-const TEMPLATE = {
-  id: 'tpl-looks',
-  name: 'looks',
-  layers: [
-    {
-      id: 'txt',
-      type: 'text',
-      name: 'text',
-      visible: true,
-      isDynamic: true,
-      dynamicSource: 'current',
-      fontFamily: 'Tajawal',
-      fontWeight: 'bold',
-      textAlign: 'center',
-      color: '#fff6dc',
-      textOutlineWidth: 3,
-      textOutlineColor: '#201040',
-      // Drawn over the fill's edge: with the outline under the fill ("outside") WebKitGTK draws no shadow at all.
-      textOutlinePosition: 'center',
-      textShadowColor: '#000000',
-      textShadowOffsetX: 5,
-      textShadowOffsetY: 5,
-      textShadowBlur: 6,
-      ...TEXT_BOX,
-    },
-    { id: 'bg', type: 'background', name: 'background', visible: true, bgType: 'color', bgColor: '#5f5a9c' },
-  ],
+const TEXT_LAYER = {
+  id: 'txt',
+  type: 'text',
+  name: 'text',
+  visible: true,
+  isDynamic: true,
+  dynamicSource: 'current',
+  fontFamily: 'Tajawal',
+  fontWeight: 'bold',
+  textAlign: 'center',
+  color: '#fff6dc',
+  textOutlineWidth: 3,
+  textOutlineColor: '#201040',
+  // Drawn over the fill's edge: with the outline under the fill ("outside") WebKitGTK draws no shadow at all.
+  textOutlinePosition: 'center',
+  textShadowColor: '#000000',
+  textShadowOffsetX: 5,
+  textShadowOffsetY: 5,
+  textShadowBlur: 6,
+  ...TEXT_BOX,
 };
+const background = (fields) => ({ id: 'bg', type: 'background', name: 'background', visible: true, ...fields });
+const STILL = { id: 'tpl-looks', name: 'looks', layers: [TEXT_LAYER, background({ bgType: 'color', bgColor: '#5f5a9c' })] };
+// The built-in moving background, held on one frame before the picture is taken.
+const VIDEO = { id: 'tpl-looks-video', name: 'looks video', layers: [TEXT_LAYER, background({ bgType: 'video', bgUrl: '/assets/background-videos/loop1.mp4' })] };
+const VIDEO_HOLD_S = 3;
+
+/** What is checked: every transition over the still background, and the usual "rise" over the video one. */
+const ROWS = [
+  ...TRANSITIONS.map((transition) => ({ name: transition, template: STILL, transition })),
+  { name: 'video-rise', template: VIDEO, transition: 'rise', hold: true },
+];
 
 const SCENE = {
   id: 'pr-main',
   name: 'المسرح',
   screenTarget: 'current-screen',
   isLive: false,
-  templateId: TEMPLATE.id,
+  templateId: STILL.id,
   layerVisibility: {},
   screenMode: 'current',
   transitionType: 'none',
@@ -92,10 +96,11 @@ const SONG = {
 const oneLine = (text) => text.replace(/\s+/g, ' ').trim();
 
 // A pixel differs when one of its channels is off by more than CHANNEL; a picture matches while at most SHARE of
-// its pixels differ. Two runs of the same code differ in none at CHANNEL (see the report of the change that set
-// these); a text one pixel lower differs in several per cent.
-const CHANNEL = 24;
-const SHARE = 0.002;
+// its pixels differ. Runs of the same code give the same pixels, and the nine transitions end within one level of
+// each other on a hundredth of a per cent of them; a text one pixel lower, of another weight or without its
+// shadow or outline differs on 2 to 13 per cent.
+const CHANNEL = 8;
+const SHARE = 0.001;
 
 /** The screen's pixels in `region` as 8-bit RGB, read from the X server. */
 function grab(display, region) {
@@ -125,7 +130,10 @@ function writePng(file, picture) {
   });
 }
 
-/** How `seen` differs from `expected`: the share of pixels off by more than CHANNEL in a channel, and the largest difference. */
+/** The largest difference of one channel at pixel offset `i`. */
+const pixelDifference = (a, b, i) => Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]));
+
+/** How `seen` differs from `expected`: the share of pixels off by more than CHANNEL, and the largest difference. */
 function difference(seen, expected) {
   if (seen.width !== expected.width || seen.height !== expected.height) {
     return { share: 1, worst: 255, sizes: `${seen.width}x${seen.height} against ${expected.width}x${expected.height}` };
@@ -133,11 +141,7 @@ function difference(seen, expected) {
   let differing = 0;
   let worst = 0;
   for (let i = 0; i < seen.data.length; i += 3) {
-    const d = Math.max(
-      Math.abs(seen.data[i] - expected.data[i]),
-      Math.abs(seen.data[i + 1] - expected.data[i + 1]),
-      Math.abs(seen.data[i + 2] - expected.data[i + 2]),
-    );
+    const d = pixelDifference(seen.data, expected.data, i);
     if (d > CHANNEL) differing += 1;
     worst = Math.max(worst, d);
   }
@@ -145,17 +149,38 @@ function difference(seen, expected) {
 }
 
 const matches = (diff) => diff.share <= SHARE;
-const samePixels = (a, b) => a.data.equals(b.data);
 
-/** A copy of `picture` with everything moved down by `rows` pixels (the top row repeated). */
-function shiftedDown(picture, rows) {
-  const stride = picture.width * 3;
+/** `seen` dimmed, with the pixels that differ from `expected` in red: where to look. */
+function differenceMap(seen, expected) {
+  const data = Buffer.from(seen.data);
+  for (let i = 0; i < data.length; i += 3) {
+    const off = pixelDifference(seen.data, expected.data, i) > CHANNEL;
+    data[i] = off ? 255 : data[i] >> 2;
+    data[i + 1] = off ? 0 : data[i + 1] >> 2;
+    data[i + 2] = off ? 0 : data[i + 2] >> 2;
+  }
+  return { ...seen, data };
+}
+
+/** A copy of `picture` moved by `dx`, `dy` pixels, the edge pixels repeated into the gap. */
+function shifted(picture, dx, dy) {
+  const { width, height } = picture;
   const data = Buffer.alloc(picture.data.length);
-  for (let y = 0; y < picture.height; y += 1) {
-    const from = Math.max(0, y - rows);
-    picture.data.copy(data, y * stride, from * stride, from * stride + stride);
+  for (let y = 0; y < height; y += 1) {
+    const fy = Math.min(height - 1, Math.max(0, y - dy));
+    for (let x = 0; x < width; x += 1) {
+      const fx = Math.min(width - 1, Math.max(0, x - dx));
+      picture.data.copy(data, (y * width + x) * 3, (fy * width + fx) * 3, (fy * width + fx) * 3 + 3);
+    }
   }
   return { ...picture, data };
+}
+
+/** The share of pixels as light as the slide's text: a picture without its text has almost none. */
+function lightShare(picture) {
+  let light = 0;
+  for (let i = 0; i < picture.data.length; i += 3) if (picture.data[i] > 220 && picture.data[i + 1] > 220 && picture.data[i + 2] > 190) light += 1;
+  return light / (picture.data.length / 3);
 }
 
 describe('each transition ends on the same picture at 1920 × 1080', () => {
@@ -167,7 +192,7 @@ describe('each transition ends on the same picture at 1920 × 1080', () => {
 
   before(async () => {
     display = await startDisplay({ width: SCREEN.width, height: SCREEN.height });
-    const sandbox = makeSandbox({ settings: { templates: [TEMPLATE], outputPresets: [SCENE], activePresetId: SCENE.id } });
+    const sandbox = makeSandbox({ settings: { templates: [STILL, VIDEO], outputPresets: [SCENE], activePresetId: SCENE.id } });
     session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
     main = (await session.windowHandles())[0];
     failures = mkdtempSync(join(tmpdir(), 'tavelmo-looks-'));
@@ -192,51 +217,72 @@ describe('each transition ends on the same picture at 1920 × 1080', () => {
     }
   });
 
+  /** In the output page: true once it shows `stanza` with no motion running, at two checks in a row. */
+  const standsStill = (stanza) => `const done = ${outputLine} === ${JSON.stringify(oneLine(stanza))}
+      && document.getAnimations().every((a) => !a.pending && a.playState !== 'running');
+    const was = window.__looksStill === true;
+    window.__looksStill = done;
+    return done && was`;
+
+  /** Holds the background video on one frame, the same in every run; answers once that frame is shown. */
+  const HOLD_VIDEO = `const [at, done] = arguments;
+    const video = document.querySelector('[data-background] video');
+    if (!video) return done('no background video');
+    const shown = () => requestAnimationFrame(() => requestAnimationFrame(() => done(video.paused && Math.abs(video.currentTime - at) < 0.05)));
+    const seek = () => {
+      video.pause();
+      video.addEventListener('seeked', shown, { once: true });
+      video.currentTime = at;
+    };
+    if (video.readyState >= 1) seek();
+    else video.addEventListener('loadedmetadata', seek, { once: true });`;
+
   /**
-   * Waits (bounded) until the output page shows `stanza` with no motion running, twice in a row, and the screen's
-   * region then stops changing; answers the region's last picture.
+   * Changes from the first stanza to the second under `row`'s template and transition and waits (bounded) until
+   * the change has finished: the page says so and the screen's region stays the same over three more reads.
+   * Answers the region's picture.
    */
-  async function settledPicture(stanza) {
+  async function endPicture(row) {
+    await session.switchTo(main);
+    // Back to the first stanza at once, out of sight of the check.
+    await session.execute(
+      `const s = window.__TAVELMO_TEST__.state();
+       s.updateOutputPreset('${SCENE.id}', { templateId: '${row.template.id}' });
+       s.setPresetTransition('${SCENE.id}', 'none');`,
+    );
+    await click(session, '[data-slide-row="0"]');
     await session.switchTo(output);
-    const still = `const done = ${outputLine} === ${JSON.stringify(oneLine(stanza))}
-        && document.getAnimations().every((a) => !a.pending && a.playState !== 'running');
-      const was = window.__looksStill === true;
-      window.__looksStill = done;
-      return done && was`;
-    await session.waitFor(still, { timeoutMs: 10000 });
+    await session.execute('window.__looksStill = false');
+    await session.waitFor(standsStill(STANZAS[0]), { timeoutMs: 10000 });
+    await session.switchTo(main);
+    await session.execute(`window.__TAVELMO_TEST__.state().setPresetTransition('${SCENE.id}', '${row.transition}')`);
+    await press(session, 'ArrowDown');
+    await session.switchTo(output);
+    await session.waitFor(standsStill(STANZAS[1]), { timeoutMs: 10000 });
+    if (row.hold) {
+      const held = await session.executeAsync(HOLD_VIDEO, [VIDEO_HOLD_S]);
+      assert.equal(held, true, 'the background video holds still on one frame');
+    }
     let last = grab(display.display, REGION);
-    for (let same = 0, i = 0; same < 2 && i < 40; i += 1) {
-      await sleep(60);
+    for (let same = 0, i = 0; same < 3 && i < 40; i += 1) {
+      await sleep(100);
       const next = grab(display.display, REGION);
-      same = samePixels(next, last) ? same + 1 : 0;
+      same = next.data.equals(last.data) ? same + 1 : 0;
       last = next;
     }
     return last;
   }
 
-  /** Makes `transition` the scene's and changes from the first stanza to the second with it; answers the end picture. */
-  async function changeWith(transition) {
-    await session.switchTo(main);
-    // Back to the first stanza at once, out of sight of the check.
-    await session.execute(`window.__TAVELMO_TEST__.state().setPresetTransition('${SCENE.id}', 'none')`);
-    await click(session, '[data-slide-row="0"]');
-    await session.switchTo(output);
-    await session.waitFor(`return ${outputLine} === ${JSON.stringify(oneLine(STANZAS[0]))}`, { timeoutMs: 10000 });
-    await session.switchTo(main);
-    await session.execute(`window.__TAVELMO_TEST__.state().setPresetTransition('${SCENE.id}', '${transition}')`);
-    await press(session, 'ArrowDown');
-    return settledPicture(STANZAS[1]);
-  }
-
-  for (const transition of TRANSITIONS) {
-    test(`"${transition}"`, async () => {
-      const reference = join(FIXTURES, `${transition}.png`);
-      let seen = await changeWith(transition);
+  for (const row of ROWS) {
+    test(`"${row.name}"`, async () => {
+      const reference = join(FIXTURES, `${row.name}.png`);
+      let seen = await endPicture(row);
       if (UPDATE) {
+        assert.ok(lightShare(seen) > 0.02, `the picture for "${row.name}" shows no text`);
         writePng(reference, seen);
         return;
       }
-      assert.ok(existsSync(reference), `no picture for "${transition}" in ${FIXTURES}; take it with LOOKS_UPDATE=1`);
+      assert.ok(existsSync(reference), `no picture for "${row.name}" in ${FIXTURES}; take it with LOOKS_UPDATE=1`);
       const expected = readPng(reference);
       let diff = difference(seen, expected);
       // A late repaint gets a short while to land; a picture that differs in earnest stays different.
@@ -246,20 +292,28 @@ describe('each transition ends on the same picture at 1920 × 1080', () => {
         diff = difference(seen, expected);
       }
       if (!matches(diff)) {
-        const kept = join(failures, `${transition}.png`);
+        const kept = join(failures, `${row.name}.png`);
         writePng(kept, seen);
+        if (!diff.sizes) writePng(join(failures, `${row.name}.diff.png`), differenceMap(seen, expected));
         assert.fail(
-          `"${transition}" ends on another picture: ${(diff.share * 100).toFixed(2)} % of the pixels differ by more than ${CHANNEL} ` +
-            `(at most ${SHARE * 100} % may; largest difference ${diff.worst}${diff.sizes ? `; ${diff.sizes}` : ''}); the screen's picture is ${kept}`,
+          `"${row.name}" ends on another picture: ${(diff.share * 100).toFixed(2)} % of the pixels differ by more than ${CHANNEL} ` +
+            `(at most ${SHARE * 100} % may; largest difference ${diff.worst}${diff.sizes ? `; ${diff.sizes}` : ''}); ` +
+            `the screen's picture is ${kept}, the differing pixels are red in ${row.name}.diff.png beside it`,
         );
       }
     });
   }
 
-  test('the comparison holds the text to its place: one pixel lower does not match', { skip: UPDATE }, () => {
+  test('the comparison tells a real change from none', { skip: UPDATE }, () => {
     const expected = readPng(join(FIXTURES, 'none.png'));
-    assert.ok(matches(difference(expected, expected)));
-    const diff = difference(shiftedDown(expected, 1), expected);
-    assert.ok(!matches(diff), `a text one pixel lower passes: ${(diff.share * 100).toFixed(2)} % of the pixels differ`);
+    const cases = [
+      { name: 'the same picture', picture: expected, match: true },
+      { name: 'the text one pixel lower', picture: shifted(expected, 0, 1), match: false },
+      { name: 'the text one pixel to the left', picture: shifted(expected, -1, 0), match: false },
+    ];
+    for (const { name, picture, match } of cases) {
+      const diff = difference(picture, expected);
+      assert.equal(matches(diff), match, `${name}: ${(diff.share * 100).toFixed(2)} % of the pixels differ`);
+    }
   });
 });
