@@ -6,10 +6,11 @@
 // fixtures/looks/. Work that makes the output page faster must leave these
 // pictures as they are.
 //
-// The background is one still colour, so only the text and its shadow and
-// outline can make a difference. Anti-aliasing may vary a little between runs;
-// the comparison allows a small per-channel difference on a small share of the
-// pixels, and a one-pixel shift of the text already goes beyond it.
+// The background is one still colour, or the built-in video held on one
+// frame, so only the text, its outline and its shadow can make a difference. A
+// faster way of drawing may smooth the glyphs' edges a little differently: the
+// comparison allows a small per-channel difference on a small share of the
+// pixels, and a text one pixel out of place already goes beyond it.
 //
 // LOOKS_UPDATE=1 node --test tests/e2e/transition_looks.test.mjs
 // takes the pictures anew from the code as it stands.
@@ -96,9 +97,8 @@ const SONG = {
 const oneLine = (text) => text.replace(/\s+/g, ' ').trim();
 
 // A pixel differs when one of its channels is off by more than CHANNEL; a picture matches while at most SHARE of
-// its pixels differ. Runs of the same code give the same pixels, and the nine transitions end within one level of
-// each other on a hundredth of a per cent of them; a text one pixel lower, of another weight or without its
-// shadow or outline differs on 2 to 13 per cent.
+// its pixels differ. Here runs of the same code, and the nine transitions, end on the very same pixels; a text one
+// pixel lower, of another weight, 12 levels warmer or without its shadow or outline differs on 3 to 16 per cent.
 const CHANNEL = 8;
 const SHARE = 0.001;
 
