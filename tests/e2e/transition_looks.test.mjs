@@ -188,6 +188,7 @@ describe('each transition ends on the same picture at 1920 × 1080', () => {
   let session;
   let main;
   let output;
+  // Made at the first failure: the pictures it leaves for a look.
   let failures;
 
   before(async () => {
@@ -195,7 +196,6 @@ describe('each transition ends on the same picture at 1920 × 1080', () => {
     const sandbox = makeSandbox({ settings: { templates: [STILL, VIDEO], outputPresets: [SCENE], activePresetId: SCENE.id } });
     session = await startSession({ sandbox, extraEnv: { DISPLAY: display.display } });
     main = (await session.windowHandles())[0];
-    failures = mkdtempSync(join(tmpdir(), 'tavelmo-looks-'));
     if (UPDATE) mkdirSync(FIXTURES, { recursive: true });
 
     // The stanzas come as a song saved from the song editor would.
@@ -292,6 +292,7 @@ describe('each transition ends on the same picture at 1920 × 1080', () => {
         diff = difference(seen, expected);
       }
       if (!matches(diff)) {
+        failures ??= mkdtempSync(join(tmpdir(), 'tavelmo-looks-'));
         const kept = join(failures, `${row.name}.png`);
         writePng(kept, seen);
         if (!diff.sizes) writePng(join(failures, `${row.name}.diff.png`), differenceMap(seen, expected));
