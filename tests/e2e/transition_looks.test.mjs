@@ -240,7 +240,7 @@ describe('each transition ends on the same picture at 1920 × 1080', () => {
   /**
    * Changes from the first stanza to the second under `row`'s template and transition and waits (bounded) until
    * the change has finished: the page says so and the screen's region stays the same over three more reads.
-   * Answers the region's picture.
+   * Answers the region's last picture and whether it stood still.
    */
   async function endPicture(row) {
     await session.switchTo(main);
@@ -264,20 +264,23 @@ describe('each transition ends on the same picture at 1920 × 1080', () => {
       assert.equal(held, true, 'the background video holds still on one frame');
     }
     let last = grab(display.display, REGION);
-    for (let same = 0, i = 0; same < 3 && i < 40; i += 1) {
+    let same = 0;
+    for (let i = 0; same < 3 && i < 40; i += 1) {
       await sleep(100);
       const next = grab(display.display, REGION);
       same = next.data.equals(last.data) ? same + 1 : 0;
       last = next;
     }
-    return last;
+    return { picture: last, still: same >= 3 };
   }
 
   for (const row of ROWS) {
     test(`"${row.name}"`, async () => {
       const reference = join(FIXTURES, `${row.name}.png`);
-      let seen = await endPicture(row);
+      const end = await endPicture(row);
+      let seen = end.picture;
       if (UPDATE) {
+        assert.ok(end.still, `the screen kept changing after "${row.name}"`);
         assert.ok(lightShare(seen) > 0.02, `the picture for "${row.name}" shows no text`);
         writePng(reference, seen);
         return;
