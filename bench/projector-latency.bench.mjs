@@ -24,11 +24,12 @@
 // fade-video, rise-video; e.g. `--only none-picture --presses 30`.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, statSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
-import { makeSandbox, sleep, startDummyDisplay, startSession } from '../tests/e2e/lib/harness.mjs';
+import { makeSandbox, sleep, startDummyDisplay, startSession, windowIs } from '../tests/e2e/lib/harness.mjs';
 
 const ROOT = fileURLToPath(new URL('..', import.meta.url));
 const WATCH_SOURCE = `${ROOT}bench/tools/pixel_watch.c`;
@@ -54,7 +55,7 @@ const PRESS_TIMEOUT_MS = 3000;
 const HYMN = {
   id: 'bench-projector-hymn',
   title: 'ترنيمة القياس',
-  slides: ['أنت نوري وخلاصي يا ربي\nبك أحيا وإليك أرفع صلاتي', 'في ضيقي أدعوك فتسمع صوتي\nوتملأ قلبي سلامًا وفرحًا'],
+  slides: ['أنت نوري وخلاصي\nبك أحيا يا ربي', 'في ضيقي أدعوك\nفتملأ قلبي سلامًا'],
 };
 
 const CONFIGS = ['none', 'fade', 'rise'].flatMap((transition) =>
@@ -126,12 +127,12 @@ async function startProgram(display) {
     if (!projector) throw new Error(`no 1920 × 1080 monitor at 1920,0 among ${JSON.stringify(monitors)}`);
     await session.execute(
       `const [hymn, scene, target] = arguments;
-       const s = window.__TAVELMO_TEST__.state();
-       s.saveSong({ id: hymn.id, title: hymn.title, tags: [], isCustom: true, slides: hymn.slides.map((content, i) => ({ id: hymn.id + '-' + i, content })) });
-       s.updateOutputPreset(scene, { screenTarget: target });
-       window.__TAVELMO_TEST__.state().selectSong(hymn.id);
-       window.__TAVELMO_TEST__.state().selectSlideIndex(0);
-       window.__TAVELMO_TEST__.state().startLive();`,
+       const now = () => window.__TAVELMO_TEST__.state();
+       now().saveSong({ id: hymn.id, title: hymn.title, tags: [], isCustom: true, slides: hymn.slides.map((content, i) => ({ id: hymn.id + '-' + i, content })) });
+       now().updateOutputPreset(scene, { screenTarget: target });
+       now().selectSong(hymn.id);
+       now().selectSlideIndex(0);
+       now().startLive();`,
       [HYMN, SCENE_ID, projector.id],
     );
     await session.switchToLabel(`output-${SCENE_ID}`, { timeoutMs: 15000 });
@@ -141,6 +142,7 @@ async function startProgram(display) {
       { timeoutMs: 20000 },
     );
     await session.switchTo(main);
+    await session.waitFor(windowIs(`output-${SCENE_ID}`, { fullscreen: true, visible: true }), { timeoutMs: 10000 });
     return { session, main, operatorWindow };
   } catch (error) {
     await session.close();
@@ -148,16 +150,17 @@ async function startProgram(display) {
   }
 }
 
-/** Sets the scene's transition and the template's background; answers once the output shows it. */
+/** Sets the scene's transition and the template's background, and gives the output a moment to take them. */
 async function applyConfig(session, config) {
   const background = config.background === 'video' ? { bgType: 'video', bgUrl: VIDEO } : { bgType: 'image', bgUrl: PICTURE };
   await session.execute(
     `const [scene, template, transition, background] = arguments;
-     const s = window.__TAVELMO_TEST__.state();
-     s.updateOutputPreset(scene, { transitionType: transition });
+     window.__TAVELMO_TEST__.state().updateOutputPreset(scene, { transitionType: transition });
      window.__TAVELMO_TEST__.state().updateTemplateLayer(template, 'bg', background);`,
     [SCENE_ID, TEMPLATE_ID, config.transition, background],
   );
+  // A new background loads (a video starts) before the batch waits for the projector to rest.
+  await sleep(1000);
 }
 
 /** Gives the operator window the keyboard focus, with no control in it focused. */
@@ -263,6 +266,7 @@ async function main() {
     const polled = [];
     const damaged = [];
     const started = Date.now();
+    const loadBefore = loadavg()[0];
     for (let round = 0; configs.some((c) => results[c.name].length < presses); round += 1) {
       for (const config of configs) {
         const n = Math.min(batch, presses - results[config.name].length);
@@ -285,7 +289,7 @@ async function main() {
     }
     const seconds = ((Date.now() - started) / 1000).toFixed(0);
     console.log(`projector latency: keys through XTest to the operator window, pixels of the projector (1920 × 1080 at 1920,0) watched with XDamage and shared-memory grabs`);
-    console.log(`  software GL, Xorg dummy driver, two monitors; a hymn of two slides of two-line Arabic stanzas, Right and Left in turn; ${seconds} s`);
+    console.log(`  software GL, Xorg dummy driver, two monitors; a hymn of two slides of two-line Arabic stanzas, Right and Left in turn; ${seconds} s; the machine's load average ${loadBefore.toFixed(1)} at the start, ${loadavg()[0].toFixed(1)} at the end`);
     console.log(`  picture: the built-in template over ${PICTURE}, the whole projector compared, any pixel counts`);
     console.log(`  video: the built-in template and its video, the text box ${TEXT_BOX.width} × ${TEXT_BOX.height} compared, a pixel counts when bright (luma ≥ ${TEXT_RULE.bright}) and moved ≥ ${TEXT_RULE.delta}, a change is ≥ ${TEXT_RULE.count} such pixels`);
     for (const config of configs) {
@@ -300,7 +304,7 @@ async function main() {
       const gaps = sorted(both.map((r) => Math.abs(r.first - r.damage_first)));
       console.log(
         `  cross-check, ${polled.length} presses of ${crossConfig.name} watched by back-to-back grabs: the first changed grab ended at ${ms(median(polled.map((r) => r.first)))} ms ` +
-          `(the grab before it at ${ms(median(polled.map((r) => r.first_low)))}; medians); the damage read between the same grabs at ${ms(median(polled.map((r) => r.damage_first)))} ms; ` +
+          `(the grab before it at ${ms(median(polled.map((r) => r.first_low)))}; medians); the damage that came with it, read between the same grabs, at ${ms(median(polled.map((r) => r.damage_first)))} ms; ` +
           `per press the two differ by median ${ms(quantile(gaps, 0.5))}, max ${ms(gaps[gaps.length - 1])} ms (${both.length} presses with both). ` +
           `The grabs load the X server: XDamage alone in the presses between them read ${ms(median(damaged.map((r) => r.first)))} ms`,
       );

@@ -22,8 +22,8 @@
 //   poll KEY SETTLE TIMEOUT  the same with back-to-back grabs instead of
 //                            waiting for damage, to check it: answers also
 //                            the end of the last grab before the change
-//                            ("first_low") and when the first damage to the
-//                            region was read between the grabs
+//                            ("first_low") and when the damage that came
+//                            with the change was read between the grabs
 //   quiet MS TIMEOUT         waits until the region has not changed for MS
 //   snap FILE                writes the region as it is now to FILE (PPM)
 //   quit
@@ -176,13 +176,19 @@ static bool wait_damage(double deadline, double *at) {
   }
 }
 
+/**
+ * Forgets the damage so far. The events go first and the damage after them: the server reports damage only
+ * when it goes from none to some, so an event dropped after the subtraction would leave damage that is
+ * never reported again.
+ */
 static void drop_damage(void) {
-  XDamageSubtract(dpy, damage, None, None);
   XSync(dpy, False);
   while (XPending(dpy)) {
     XEvent ev;
     XNextEvent(dpy, &ev);
   }
+  XDamageSubtract(dpy, damage, None, None);
+  XFlush(dpy);
 }
 
 static bool send_key(const char *name) {
@@ -212,7 +218,8 @@ static void press(const char *key, double settle, double timeout, bool polling) 
   long first_count = 0;
   int grabs = 0;
   double first_low = -1;    // polling: the end of the last grab that still showed the old picture
-  double damage_first = -1; // polling: the first damage to the region, read between two grabs
+  double damage_first = -1; // polling: the damage that came with the first change
+  double last_damage = -1;
   double t0 = now_ms();
   if (!send_key(key)) return fail("unknown key");
   double end = t0 + timeout;
@@ -227,12 +234,13 @@ static void press(const char *key, double settle, double timeout, bool polling) 
       grab(current);
       grab_end = now_ms();
       grabs++;
-      // Damage read between the grabs, to set beside what the grabs found.
+      // The damage read between the grabs, to set beside what the grabs found: the last one read by the end of
+      // the grab that first shows the change.
       double damaged;
-      if (damage_first < 0 && wait_damage(0, &damaged)) damage_first = damaged - t0;
+      if (wait_damage(0, &damaged)) last_damage = damaged - t0;
       long count;
       if (!differs(current, last, &count)) continue;
-      if (!n) first_low = before - t0, first_count = count;
+      if (!n) first_low = before - t0, first_count = count, damage_first = last_damage;
       at = grab_end;
     } else {
       if (!wait_damage(deadline, &at)) break;
