@@ -25,7 +25,6 @@
 //                            ("first_low") and when the damage that came
 //                            with the change was read between the grabs
 //   quiet MS TIMEOUT         waits until the region has not changed for MS
-//   snap FILE                writes the region as it is now to FILE (PPM)
 //   quit
 //
 // Build: cc -O2 -o pixel_watch pixel_watch.c $(pkg-config --cflags --libs x11 xext xdamage xfixes xtst)
@@ -92,11 +91,21 @@ static bool set_region(int x, int y, int w, int h) {
   free_region();
   int screen = DefaultScreen(dpy);
   if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > DisplayWidth(dpy, screen) || y + h > DisplayHeight(dpy, screen)) return false;
-  image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, NULL, &shm, w, h);
-  if (!image || image->bits_per_pixel != 32) return false;
-  shm.shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * h, IPC_CREAT | 0600);
-  if (shm.shmid < 0) return false;
-  shm.shmaddr = image->data = shmat(shm.shmid, NULL, 0);
+  XImage *made = XShmCreateImage(dpy, DefaultVisual(dpy, screen), DefaultDepth(dpy, screen), ZPixmap, NULL, &shm, w, h);
+  if (!made) return false;
+  shm.shmid = made->bits_per_pixel == 32 ? shmget(IPC_PRIVATE, (size_t)made->bytes_per_line * h, IPC_CREAT | 0600) : -1;
+  if (shm.shmid < 0) {
+    XDestroyImage(made);
+    return false;
+  }
+  shm.shmaddr = made->data = shmat(shm.shmid, NULL, 0);
+  if (shm.shmaddr == (void *)-1) {
+    shmctl(shm.shmid, IPC_RMID, NULL);
+    made->data = NULL;
+    XDestroyImage(made);
+    return false;
+  }
+  image = made;
   shm.readOnly = False;
   XShmAttach(dpy, &shm);
   XSync(dpy, False);
@@ -286,21 +295,6 @@ static void wait_quiet(double quiet, double timeout) {
   fflush(stdout);
 }
 
-static void snap(const char *file) {
-  if (!image) return fail("no region");
-  grab(current);
-  FILE *f = fopen(file, "wb");
-  if (!f) return fail("cannot write the file");
-  fprintf(f, "P6\n%d %d\n255\n", rw, rh);
-  for (size_t i = 0; i < (size_t)rw * rh; i++) {
-    unsigned char rgb[3] = {(current[i] >> 16) & 255, (current[i] >> 8) & 255, current[i] & 255};
-    fwrite(rgb, 1, 3, f);
-  }
-  fclose(f);
-  printf("{\"snap\":\"%s\"}\n", file);
-  fflush(stdout);
-}
-
 int main(void) {
   dpy = XOpenDisplay(NULL);
   if (!dpy) {
@@ -330,7 +324,7 @@ int main(void) {
     if (sscanf(line, "%31s", cmd) != 1) continue;
     if (!strcmp(cmd, "quit")) break;
     if (!strcmp(cmd, "region") && sscanf(line, "%*s %d %d %d %d", &x, &y, &w, &h) == 4) {
-      if (!set_region(x, y, w, h)) fail("region outside the screen");
+      if (!set_region(x, y, w, h)) fail("region outside the screen, or no 32-bit shared-memory image of it");
       else printf("{\"region\":[%d,%d,%d,%d]}\n", x, y, w, h);
     } else if (!strcmp(cmd, "rule") && sscanf(line, "%*s %3999s", arg) == 1 && !strcmp(arg, "exact")) {
       text_rule = false;
@@ -343,9 +337,6 @@ int main(void) {
       continue;
     } else if (!strcmp(cmd, "quiet") && sscanf(line, "%*s %lf %lf", &a, &b) == 2) {
       wait_quiet(a, b);
-      continue;
-    } else if (!strcmp(cmd, "snap") && sscanf(line, "%*s %3999s", arg) == 1) {
-      snap(arg);
       continue;
     } else {
       fail("unknown command");

@@ -434,6 +434,18 @@ export async function startWindowManager(display) {
   throw new Error(`openbox did not start on ${display} within 20 s (started ${starts} times): ${log.trim()}`);
 }
 
+/** The display number an X server started with `-displayfd 3` writes there once it takes clients. */
+function displayNumber(server, endedText) {
+  return new Promise((resolveNumber, reject) => {
+    let text = '';
+    server.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolveNumber(text.trim());
+    });
+    server.on('exit', () => reject(new Error(endedText)));
+  });
+}
+
 /**
  * A private X display with the openbox window manager, for tests that need
  * focus, minimising or window-manager closes without disturbing other tests.
@@ -443,14 +455,7 @@ export async function startDisplay({ wm = true, width = 1920, height = 1080 } = 
   const xvfb = spawnChild('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
-  const number = await new Promise((resolveNumber, reject) => {
-    let text = '';
-    xvfb.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolveNumber(text.trim());
-    });
-    xvfb.on('exit', () => reject(new Error('Xvfb ended')));
-  });
+  const number = await displayNumber(xvfb, 'Xvfb ended');
   const display = `:${number}`;
   let windowManager = null;
   if (wm) {
@@ -527,14 +532,7 @@ export async function startDummyDisplay({ second = null } = {}) {
     cwd: dir,
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
-  const number = await new Promise((resolveNumber, reject) => {
-    let text = '';
-    xorg.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolveNumber(text.trim());
-    });
-    xorg.on('exit', () => reject(new Error(`Xorg ended; see ${dir}/x.log`)));
-  });
+  const number = await displayNumber(xorg, `Xorg ended; see ${dir}/x.log`);
   const env = { ...process.env, DISPLAY: `:${number}` };
   const run = (cmd, ...args) => execFileSync(cmd, args, { env, encoding: 'utf8', stdio: 'pipe' }).trim();
   const plugSecond = ({ width, height, x, y }) => {
