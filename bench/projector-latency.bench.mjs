@@ -43,10 +43,11 @@ const TEXT_BOX = { x: PROJECTOR.x + 80, y: 204, width: 1760, height: 672 };
 const PICTURE = '/assets/background-images/Loop2.png';
 const VIDEO = '/assets/background-videos/loop1.mp4';
 // Over the video a pixel counts when it is bright (the white text; luma 0-255) in one of the two pictures and
-// its luma moves by at least DELTA; a change needs COUNT such pixels. The built-in video is dark (luma at most
-// about 50 in the text box), so it never reaches BRIGHT by itself, and under the edges of the text, where it
-// shows through at most half, its drift moves a pixel by a few levels; text that appears, fades by a few per
-// cent or moves changes thousands of pixels by more. Presses of a key that changes nothing check the rule.
+// its luma moves by at least DELTA, less the brighter it is (2 at white, where no background shows through); a
+// change needs COUNT such pixels. The built-in video is dark (luma at most about 50 in the text box), so it never
+// reaches BRIGHT by itself; under the text's edges its drift moves pixels by a few levels, enough to pass a
+// flat threshold of 3 to 6 within one to three seconds, not this one within a press. Text that appears, fades by
+// a few per cent or moves changes thousands of pixels. Presses of a key that changes nothing check the rule.
 const TEXT_RULE = { bright: 100, delta: 10, count: 50 };
 const NOOP_KEY = 'Shift_L';
 const SETTLE_MS = 300;
@@ -291,7 +292,7 @@ async function main() {
     console.log(`projector latency: keys through XTest to the operator window, pixels of the projector (1920 × 1080 at 1920,0) watched with XDamage and shared-memory grabs`);
     console.log(`  software GL, Xorg dummy driver, two monitors; a hymn of two slides of two-line Arabic stanzas, Right and Left in turn; ${seconds} s; the machine's load average ${loadBefore.toFixed(1)} at the start, ${loadavg()[0].toFixed(1)} at the end`);
     console.log(`  picture: the built-in template over ${PICTURE}, the whole projector compared, any pixel counts`);
-    console.log(`  video: the built-in template and its video, the text box ${TEXT_BOX.width} × ${TEXT_BOX.height} compared, a pixel counts when bright (luma ≥ ${TEXT_RULE.bright}) and moved ≥ ${TEXT_RULE.delta}, a change is ≥ ${TEXT_RULE.count} such pixels`);
+    console.log(`  video: the built-in template and its video, the text box ${TEXT_BOX.width} × ${TEXT_BOX.height} compared, a pixel counts when bright (luma ≥ ${TEXT_RULE.bright}) and moved ≥ ${TEXT_RULE.delta} (≥ 2 at white), a change is ≥ ${TEXT_RULE.count} such pixels`);
     for (const config of configs) {
       for (const line of summarize(config.name, results[config.name], quietFailures[config.name])) console.log(line);
       const seen = noops[config.name].filter((r) => r.first !== null).length;

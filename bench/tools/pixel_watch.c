@@ -9,9 +9,10 @@
 //   rule exact               a change is any pixel that differs
 //   rule text BRIGHT DELTA N a change is N or more pixels that are at least
 //                            BRIGHT (luma, 0-255) in one of the two pictures
-//                            and differ by at least DELTA: bright text that
-//                            appears, goes or moves counts, a dim moving
-//                            background under it does not
+//                            and differ by at least DELTA there, by less the
+//                            brighter they are (2 at white): bright text that
+//                            appears, fades, goes or moves counts, a dim
+//                            moving background under it does not
 //   press KEY SETTLE TIMEOUT presses and releases KEY (a keysym name such as
 //                            Right); watches the region with XDamage and a
 //                            shared-memory grab after each damage: the time
@@ -139,8 +140,10 @@ static long changed_pixels(const uint32_t *a, const uint32_t *b) {
   for (size_t i = 0; i < total; i++) {
     if ((a[i] & 0xffffff) == (b[i] & 0xffffff)) continue;
     int la = luma(a[i]), lb = luma(b[i]);
-    int d = la > lb ? la - lb : lb - la;
-    if ((la >= bright || lb >= bright) && d >= delta) n++;
+    int top = la > lb ? la : lb, d = la > lb ? la - lb : lb - la;
+    // The brighter the pixel, the more of it is text and the less of the background shows through: the move
+    // needed goes from DELTA at BRIGHT down to 2 at white.
+    if (top >= bright && d >= 2 + (delta - 2) * (255 - top) / (255 - bright)) n++;
   }
   return n;
 }
