@@ -15,16 +15,19 @@
 // built-in template's video. With the picture, the whole projector is compared
 // and any changed pixel counts. With the video, the whole projector changes all
 // the time, so only the text box is compared, and only bright pixels that
-// change a lot count (see TEXT_RULE). The configurations take turns in small
+// move by more than the video's drift count (see TEXT_RULE). The configurations take turns in small
 // batches, so the machine's noise falls on all of them alike.
 //
-// Run (after `make build AUTOMATION=1`):
+// Run (after `make build AUTOMATION=1`; in a D-Bus session, as scripts/bench-all.sh gives it):
 //   node bench/projector-latency.bench.mjs [--presses N] [--batch N] [--only NAME,...] [--crosscheck N] [--raw FILE]
 // NAME is one of none-picture, fade-picture, rise-picture, none-video,
-// fade-video, rise-video; e.g. `--only none-picture --presses 30`.
+// fade-video, rise-video; e.g. `--only none-picture --presses 30`. The
+// cross-check (20 presses by back-to-back grabs, 20 more by XDamage beside
+// them) is left out with `--crosscheck 0`; `--raw` writes every press's answer.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
+import { dirname } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -66,6 +69,7 @@ const CONFIGS = ['none', 'fade', 'rise'].flatMap((transition) =>
 /** Builds the watcher when it is missing or older than its source. */
 function buildWatcher() {
   if (existsSync(WATCH_BINARY) && statSync(WATCH_BINARY).mtimeMs >= statSync(WATCH_SOURCE).mtimeMs) return;
+  mkdirSync(dirname(WATCH_BINARY), { recursive: true });
   const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'x11', 'xext', 'xdamage', 'xfixes', 'xtst'], { encoding: 'utf8' }).trim().split(/\s+/);
   execFileSync('cc', ['-O2', '-Wall', '-o', WATCH_BINARY, WATCH_SOURCE, ...flags], { stdio: 'inherit' });
 }
@@ -268,7 +272,7 @@ async function main() {
     const damaged = [];
     const started = Date.now();
     const loadBefore = loadavg()[0];
-    for (let round = 0; configs.some((c) => results[c.name].length < presses); round += 1) {
+    while (configs.some((c) => results[c.name].length < presses)) {
       for (const config of configs) {
         const n = Math.min(batch, presses - results[config.name].length);
         if (n <= 0) continue;
