@@ -9,7 +9,8 @@
 // A first start driven by WebKitWebDriver finds where the list lies and what its
 // rows look like, and gives the idle memory and the second-launch hand-over.
 // Prints figures; asserts nothing. Run: node bench/startup.bench.mjs (RUNS=10;
-// VERBOSE=1 prints every grab's reading, STARTUP_DUMP=DIR keeps the grabs).
+// VERBOSE=1 prints every grab's reading, STARTUP_DUMP=DIR keeps the grabs;
+// BASELINE=<a copy of another build> alternates its starts with the program's).
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -95,7 +96,7 @@ async function calibrate(display) {
 }
 
 /** One start of the program as a user makes it (no WebDriver), watched until its hymn rows are drawn. */
-function watchStart(display, calibration, pictureFile, dumpDir) {
+function watchStart(display, calibration, pictureFile, { program = PROGRAM, dumpDir } = {}) {
   const sandbox = makeSandbox();
   const { rows } = calibration;
   const args = ['--page-top', String(calibration.pageTop), '--rows', `${rows.x},${rows.y},${rows.width},${rows.height}`, '--rows-picture', pictureFile];
@@ -103,7 +104,7 @@ function watchStart(display, calibration, pictureFile, dumpDir) {
     mkdirSync(dumpDir, { recursive: true });
     args.push('--dump', dumpDir);
   }
-  args.push('--', PROGRAM);
+  args.push('--', program);
   return new Promise((resolveRun, reject) => {
     const watcher = spawn(WATCH, args, { env: { ...sandbox.env, DISPLAY: display.display }, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
@@ -141,17 +142,25 @@ try {
   const calibration = await calibrate(display);
   const pictureFile = join(work, 'rows.rgb');
   writeFileSync(pictureFile, calibration.picture);
-  const runs = [];
+  // With BASELINE=<another build of the program>, its starts alternate with the program's, so that both meet the
+  // same load on a shared machine; its rows must look as the program's do.
+  const programs = [{ name: 'program', path: PROGRAM, runs: [] }];
+  if (process.env.BASELINE) programs.unshift({ name: `baseline ${process.env.BASELINE}`, path: resolve(process.env.BASELINE), runs: [] });
   for (let run = 0; run < RUNS; run += 1) {
-    runs.push(await watchStart(display, calibration, pictureFile, process.env.STARTUP_DUMP && join(process.env.STARTUP_DUMP, `start-${run}`)));
-    if (process.env.VERBOSE) console.log(JSON.stringify(runs.at(-1)));
-    await sleep(500);
+    for (const program of programs) {
+      const dumpDir = process.env.STARTUP_DUMP && join(process.env.STARTUP_DUMP, `${program.name === 'program' ? 'start' : 'baseline'}-${run}`);
+      program.runs.push(await watchStart(display, calibration, pictureFile, { program: program.path, dumpDir }));
+      if (process.env.VERBOSE) console.log(program.name, JSON.stringify(program.runs.at(-1)));
+      await sleep(500);
+    }
   }
   const { rows } = calibration;
-  console.log(`start-up, fresh home, built-in content, watched on the screen (${RUNS} starts; ${calibration.listedRows} hymn rows in a ${rows.width} × ${rows.height} region):`);
-  console.log(`  process start → window shown: ${summary(runs.map((r) => r.window))}`);
-  console.log(`  process start → first paint of "main" (page under the menu bar drawn): ${summary(runs.map((r) => r.page))}`);
-  console.log(`  process start → first hymn rows drawn: ${summary(runs.map((r) => r.rows))}`);
+  for (const { name, runs } of programs) {
+    console.log(`start-up${programs.length > 1 ? ` of the ${name}` : ''}, fresh home, built-in content, watched on the screen (${RUNS} starts; ${calibration.listedRows} hymn rows in a ${rows.width} × ${rows.height} region):`);
+    console.log(`  process start → window shown: ${summary(runs.map((r) => r.window))}`);
+    console.log(`  process start → first paint of "main" (page under the menu bar drawn): ${summary(runs.map((r) => r.page))}`);
+    console.log(`  process start → first hymn rows drawn: ${summary(runs.map((r) => r.rows))}`);
+  }
   console.log(`PSS once idle: ${(calibration.pss.total / 1024).toFixed(1)} MiB over ${calibration.pss.processes} processes (program and its web processes)`);
   console.log(`second launch hand-over and exit: median ${median(calibration.handovers).toFixed(0)} ms`);
 } finally {

@@ -249,6 +249,8 @@ int main(int argc, char** argv) {
     XDamageCreate(display, root, XDamageReportNonEmpty);
     XSync(display, False);
 
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
     const double start = now_ms();
     const pid_t pid = fork();
     if (pid < 0) die("cannot start the program");
@@ -259,6 +261,9 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
+    // The wall-clock time of the start, to line the figures up with what the program logs.
+    std::printf("{\"started_epoch_ms\": %.1f}\n", wall.tv_sec * 1e3 + wall.tv_nsec / 1e6);
+    std::fflush(stdout);
     std::optional<Window> window;
     std::optional<Grabber> grabber;
     int offset_x = 0, offset_y = 0;
