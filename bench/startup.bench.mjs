@@ -160,6 +160,13 @@ try {
     console.log(`  process start → window shown: ${summary(runs.map((r) => r.window))}`);
     console.log(`  process start → first paint of "main" (page under the menu bar drawn): ${summary(runs.map((r) => r.page))}`);
     console.log(`  process start → first hymn rows drawn: ${summary(runs.map((r) => r.rows))}`);
+    console.log(`  first paint → first hymn rows drawn: ${summary(runs.map((r) => r.rows - r.page))}`);
+  }
+  if (programs.length > 1) {
+    // Each start of the program against the baseline's start just before it.
+    const [baseline, program] = programs;
+    const paired = (key) => summary(program.runs.map((r, i) => r[key] - baseline.runs[i][key]));
+    console.log(`program − baseline, start by start: first paint ${paired('page')}; first hymn rows drawn ${paired('rows')}`);
   }
   console.log(`PSS once idle: ${(calibration.pss.total / 1024).toFixed(1)} MiB over ${calibration.pss.processes} processes (program and its web processes)`);
   console.log(`second launch hand-over and exit: median ${median(calibration.handovers).toFixed(0)} ms`);
