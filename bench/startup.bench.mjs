@@ -13,12 +13,18 @@
 // BASELINE=<a copy of another build> alternates its starts with the program's).
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { setPriority, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { PROGRAM, clientArea, makeSandbox, onDisplay, runProgram, screenshot, sleep, startDisplay, startSession } from '../tests/e2e/lib/harness.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 10);
+// Other work on a shared machine stretches every start by hundreds of
+// milliseconds and by different amounts: where the bench may (as root), the
+// program, its web processes and the X server run at a raised priority, so
+// that the figures come near those of a machine doing nothing else.
+const PRIORITY = -10;
+const RAISED = process.getuid?.() === 0 && process.env.STARTUP_NICE !== '0';
 const WATCH = resolve(process.env.TAVELMO_STARTUP_WATCH ?? join(PROGRAM, '..', 'bench/startup/startup_watch'));
 if (!existsSync(WATCH)) throw new Error(`${WATCH} is missing: build with make native AUTOMATION=1`);
 
@@ -106,7 +112,8 @@ function watchStart(display, calibration, pictureFile, { program = PROGRAM, dump
   }
   args.push('--', program);
   return new Promise((resolveRun, reject) => {
-    const watcher = spawn(WATCH, args, { env: { ...sandbox.env, DISPLAY: display.display }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const [command, commandArgs] = RAISED ? ['nice', ['-n', String(PRIORITY), WATCH, ...args]] : [WATCH, args];
+    const watcher = spawn(command, commandArgs, { env: { ...sandbox.env, DISPLAY: display.display }, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     let err = '';
     watcher.stdout.on('data', (d) => (out += d));
@@ -135,6 +142,7 @@ function watchStart(display, calibration, pictureFile, { program = PROGRAM, dump
 }
 
 const display = await startDisplay({ wm: true });
+if (RAISED) for (const pid of children(process.pid)) setPriority(pid, PRIORITY);
 const work = mkdtempSync(join(tmpdir(), 'tavelmo-startup-'));
 try {
   // The pointer rests in a corner, away from any row it could light up.
@@ -168,6 +176,7 @@ try {
     const paired = (key) => summary(program.runs.map((r, i) => r[key] - baseline.runs[i][key]));
     console.log(`program − baseline, start by start: first paint ${paired('page')}; first hymn rows drawn ${paired('rows')}`);
   }
+  if (RAISED) console.log(`(the program and the X server ran at priority ${PRIORITY}; STARTUP_NICE=0 runs them as any other work)`);
   console.log(`PSS once idle: ${(calibration.pss.total / 1024).toFixed(1)} MiB over ${calibration.pss.processes} processes (program and its web processes)`);
   console.log(`second launch hand-over and exit: median ${median(calibration.handovers).toFixed(0)} ms`);
 } finally {
