@@ -7,8 +7,9 @@ import { resolve } from 'node:path';
 import { afterEach, beforeAll, beforeEach, expect, test, vi } from 'vitest';
 
 import { setBridgeTransport } from '../platform/bridge';
+import { encryptToText } from '../platform/dataCrypto';
 import { installMemoryFs } from '../platform/testing/memoryFs';
-import { resetAppDataFilesForTests } from './appDataFiles';
+import { resetAppDataFilesForTests, SONGS_DB_FILE } from './appDataFiles';
 import { resetStartupLoadsForTests, runStartupLoads } from './startupLoads';
 import { useAppStore } from './store';
 
@@ -22,7 +23,6 @@ beforeEach(() => {
   useAppStore.setState(useAppStore.getInitialState(), true);
   resetAppDataFilesForTests();
   resetStartupLoadsForTests();
-  installMemoryFs();
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
 
@@ -31,12 +31,28 @@ afterEach(() => {
   setBridgeTransport(null);
 });
 
-/** Serves the built-in files, noting each request and answer in `events`; `missing` files answer 404. */
-function start(events: string[], missing: readonly string[]) {
+const later = () => new Promise((r) => setTimeout(r, 5));
+
+/**
+ * An app-data folder holding `files`, and the built-in files with `missing` ones answering 404; each read of the
+ * cached songs database, each request of a built-in file and its answer are noted in `events`.
+ */
+function start(events: string[], files: Record<string, string>, missing: readonly string[]) {
+  const fs = installMemoryFs(files);
+  setBridgeTransport({
+    ...fs.bridge,
+    async invoke(cmd, args) {
+      const answer = await fs.bridge.invoke(cmd, args).catch((error: unknown) => ({ failed: error }));
+      await later();
+      if (args?.path === SONGS_DB_FILE) events.push(`${cmd.replace('plugin:fs|', '')} ${SONGS_DB_FILE}`);
+      if (answer && typeof answer === 'object' && 'failed' in answer) throw answer.failed;
+      return answer;
+    },
+  });
   vi.stubGlobal('fetch', async (url: string) => {
     const name = url.replace(/^\/data-enc\//, '');
     events.push(`asked ${name}`);
-    await new Promise((r) => setTimeout(r, 5));
+    await later();
     if (missing.includes(name)) {
       events.push(`answered ${name}: 404`);
       return new Response('', { status: 404 });
@@ -50,20 +66,55 @@ function start(events: string[], missing: readonly string[]) {
   });
 }
 
+const cachedDb = () => encryptToText(JSON.stringify([{ id: 'cached-1', title: 'من الذاكرة', verses: [['نص']] }]));
+
 test.each([
   {
-    name: 'the hymns are in the store before the Bible is asked for; the Bible still arrives',
+    name: 'without a cache the built-in hymns are asked for at once, and in the store before the Bible is asked for; the Bible still arrives',
+    files: async () => ({}),
     missing: [],
-    order: ['asked tavelmoDB.json.enc', 'answered tavelmoDB.json.enc', '77 hymns in the store', 'asked ar_svd.json.enc', 'answered ar_svd.json.enc', '66 Bible books in the store'],
+    order: [
+      'asked tavelmoDB.json.enc',
+      'answered tavelmoDB.json.enc',
+      `read_text_file ${SONGS_DB_FILE}`,
+      `exists ${SONGS_DB_FILE}`,
+      '77 hymns in the store',
+      'asked ar_svd.json.enc',
+      'answered ar_svd.json.enc',
+      '66 Bible books in the store',
+    ],
+  },
+  {
+    name: 'the cached hymns win over the built-in ones',
+    files: async () => ({ [SONGS_DB_FILE]: await cachedDb() }),
+    missing: [],
+    order: [
+      'asked tavelmoDB.json.enc',
+      'answered tavelmoDB.json.enc',
+      `read_text_file ${SONGS_DB_FILE}`,
+      '1 hymns in the store',
+      'asked ar_svd.json.enc',
+      'answered ar_svd.json.enc',
+      '66 Bible books in the store',
+    ],
   },
   {
     name: 'hymns that cannot be read do not keep the Bible away',
+    files: async () => ({}),
     missing: ['tavelmoDB.json.enc'],
-    order: ['asked tavelmoDB.json.enc', 'answered tavelmoDB.json.enc: 404', 'asked ar_svd.json.enc', 'answered ar_svd.json.enc', '66 Bible books in the store'],
+    order: [
+      'asked tavelmoDB.json.enc',
+      'answered tavelmoDB.json.enc: 404',
+      `read_text_file ${SONGS_DB_FILE}`,
+      `exists ${SONGS_DB_FILE}`,
+      'asked ar_svd.json.enc',
+      'answered ar_svd.json.enc',
+      '66 Bible books in the store',
+    ],
   },
-])('$name', async ({ missing, order }) => {
+])('$name', async ({ files, missing, order }) => {
   const events: string[] = [];
-  const stop = start(events, missing);
+  const stop = start(events, await files(), missing);
   runStartupLoads();
   await vi.waitFor(() => expect(useAppStore.getState().bibleBooks).toHaveLength(66), { timeout: 10_000 });
   stop();

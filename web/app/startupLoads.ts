@@ -6,17 +6,25 @@ import { loadBibleVersion } from '../library/bibleLoader';
 import { songsFromDb } from '../library/songs';
 import type { SongsDb } from '../library/types';
 import { loadLiturgyTree } from '../liturgy/liturgyLibrary';
-import { fetchEncrypted } from '../platform/dataCrypto';
+import { fetchEnvelope, openEnvelope } from '../platform/dataCrypto';
 import { loadSongsDb } from './appDataFiles';
 import { loadPersistedWithRetry } from './persistedLoad';
 import { useAppStore } from './store';
 
 export const BUILTIN_SONGS_DB_URL = '/data-enc/tavelmoDB.json.enc';
 
-/** The cached songs database, else the built-in one. */
+/**
+ * The cached songs database, else the built-in one. The built-in file is
+ * fetched while the cache is being read, so that a start without a cache does
+ * not wait for the two one after the other; it is deciphered only when there
+ * is no cache.
+ */
 async function songsDatabase(): Promise<SongsDb> {
+  const builtin = fetchEnvelope(BUILTIN_SONGS_DB_URL);
+  // With a cache, a failure of the built-in file does not matter.
+  builtin.catch(() => undefined);
   const cached = await loadSongsDb().catch(() => null);
-  return cached ?? fetchEncrypted<SongsDb>(BUILTIN_SONGS_DB_URL);
+  return cached ?? openEnvelope<SongsDb>(await builtin);
 }
 
 /** Resolves once the page has drawn its next frame (at once where nothing is drawn). */

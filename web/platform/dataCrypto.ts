@@ -135,20 +135,26 @@ export async function decryptToText(envelope: string): Promise<string> {
   return stripOneBom(utf8Decoder().decode(await gunzip(bytes)));
 }
 
-async function fetchText(url: string): Promise<string> {
+/** The envelope of a built-in enciphered file, fetched but not yet deciphered; rejects as fetchEncrypted does. */
+export async function fetchEnvelope(url: string): Promise<string> {
   const response = await fetch(url);
   if (!response.ok) throw new Error(`Failed to fetch ${url}: ${response.status}`);
   return response.text();
 }
 
+/** The parsed JSON of an envelope of either kind. */
+export async function openEnvelope<T = unknown>(envelope: string): Promise<T> {
+  return JSON.parse(await decryptToText(envelope)) as T;
+}
+
 /** Reads a built-in enciphered JSON file and returns its parsed JSON. */
 export async function fetchEncrypted<T = unknown>(url: string): Promise<T> {
-  return JSON.parse(await decryptToText(await fetchText(url))) as T;
+  return openEnvelope<T>(await fetchEnvelope(url));
 }
 
 /** Reads an enciphered binary file; answers an object URL of a blob of the given type, owned by the caller. */
 export async function fetchEncryptedBinary(url: string, mimeType: string): Promise<string> {
-  const base64 = decryptData(await fetchText(url));
+  const base64 = decryptData(await fetchEnvelope(url));
   const words = CryptoJS.enc.Base64.parse(base64);
   return URL.createObjectURL(new Blob([wordArrayToBytes(words) as BlobPart], { type: mimeType }));
 }
