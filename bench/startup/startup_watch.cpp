@@ -13,9 +13,10 @@
 // client area) that equal FILE, the region's picture once the program has
 // settled (raw RGB, W × H × 3 bytes, rows top to bottom).
 // It stops once "rows" reaches 0.99 or the time-out passes (default 20 s),
-// prints {"end": "rows"} or {"end": "time-out"}, and ends the program. What the
-// program writes goes to standard error. With --dump, every grab is also saved
-// in DIR as <ms>.ppm, to look at what each figure saw.
+// prints {"end": "rows"}, {"end": "time-out"} or how the program ended
+// before, and ends the program. What the program writes goes to standard
+// error. With --dump, every grab is also saved in DIR as <ms>.ppm, to look at
+// what each figure saw.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -269,12 +270,15 @@ int main(int argc, char** argv) {
     int offset_x = 0, offset_y = 0;
     const char* end = "time-out";
     bool ended = false;
+    std::string ended_how;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     for (;;) {
         const double waited = now_ms() - start;
         if (waited > options.time_out_ms) break;
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            end = "program ended";
+        if (int status = 0; waitpid(pid, &status, WNOHANG) == pid) {
+            ended_how = WIFSIGNALED(status) ? "program ended by signal " + std::to_string(WTERMSIG(status))
+                                            : "program ended with status " + std::to_string(WEXITSTATUS(status));
+            end = ended_how.c_str();
             ended = true;
             break;
         }
