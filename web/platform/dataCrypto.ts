@@ -47,9 +47,32 @@ const loadPako = () => (pakoLoad ??= import('pako'));
 const hasCompressionStreams = () =>
   typeof CompressionStream === 'function' && typeof DecompressionStream === 'function';
 
+// The bytes go through the stream as plain in-page streams: wrapped in a Blob
+// and read back through a Response, a file of a few KiB took WebKit tens of
+// milliseconds.
 async function throughStream(bytes: Uint8Array, stream: GenericTransformStream): Promise<Uint8Array> {
-  const piped = new Blob([bytes as BlobPart]).stream().pipeThrough(stream as TransformStream<Uint8Array, Uint8Array>);
-  return new Uint8Array(await new Response(piped).arrayBuffer());
+  const source = new ReadableStream<Uint8Array>({
+    start(controller) {
+      controller.enqueue(bytes);
+      controller.close();
+    },
+  });
+  const reader = source.pipeThrough(stream as TransformStream<Uint8Array, Uint8Array>).getReader();
+  const chunks: Uint8Array[] = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    length += value.length;
+  }
+  const out = new Uint8Array(length);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.length;
+  }
+  return out;
 }
 
 async function gzip(bytes: Uint8Array): Promise<Uint8Array> {
