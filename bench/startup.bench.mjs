@@ -20,11 +20,13 @@ import { PROGRAM, clientArea, makeSandbox, onDisplay, runProgram, screenshot, sl
 
 const RUNS = Number(process.env.RUNS ?? 10);
 // Other work on a shared machine stretches every start by hundreds of
-// milliseconds and by different amounts: where the bench may (as root), the
-// program, its web processes and the X server run at a raised priority, so
-// that the figures come near those of a machine doing nothing else.
+// milliseconds and by different amounts: where the bench may (as root), it
+// raises its own priority, which the X server, the program and its web
+// processes take over, so that the figures come nearer those of a machine
+// doing nothing else.
 const PRIORITY = -10;
 const RAISED = process.getuid?.() === 0 && process.env.STARTUP_NICE !== '0';
+if (RAISED) setPriority(PRIORITY);
 const WATCH = resolve(process.env.TAVELMO_STARTUP_WATCH ?? join(PROGRAM, '..', 'bench/startup/startup_watch'));
 if (!existsSync(WATCH)) throw new Error(`${WATCH} is missing: build with make native AUTOMATION=1`);
 
@@ -112,8 +114,7 @@ function watchStart(display, calibration, pictureFile, { program = PROGRAM, dump
   }
   args.push('--', program);
   return new Promise((resolveRun, reject) => {
-    const [command, commandArgs] = RAISED ? ['nice', ['-n', String(PRIORITY), WATCH, ...args]] : [WATCH, args];
-    const watcher = spawn(command, commandArgs, { env: { ...sandbox.env, DISPLAY: display.display }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const watcher = spawn(WATCH, args, { env: { ...sandbox.env, DISPLAY: display.display }, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     let err = '';
     watcher.stdout.on('data', (d) => (out += d));
@@ -142,7 +143,6 @@ function watchStart(display, calibration, pictureFile, { program = PROGRAM, dump
 }
 
 const display = await startDisplay({ wm: true });
-if (RAISED) for (const pid of children(process.pid)) setPriority(pid, PRIORITY);
 const work = mkdtempSync(join(tmpdir(), 'tavelmo-startup-'));
 try {
   // The pointer rests in a corner, away from any row it could light up.
