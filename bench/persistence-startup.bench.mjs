@@ -3,11 +3,17 @@
 // with a large settings file (500 templates, 200 playlists) and with no files.
 // Prints figures; asserts nothing. Run: node bench/persistence-startup.bench.mjs
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { setPriority } from 'node:os';
 import { join } from 'node:path';
 
 import { makeSandbox, startDisplay, startSession } from '../tests/e2e/lib/harness.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 5);
+// As in bench/startup.bench.mjs: as root the bench raises its own priority, which
+// the X server, the driver, the program and its web processes take over, so that
+// other work on a shared machine weighs less on the figures (STARTUP_NICE=0: not).
+const RAISED = process.getuid?.() === 0 && process.env.STARTUP_NICE !== '0';
+if (RAISED) setPriority(-10);
 const bootTime = Number(/btime (\d+)/.exec(readFileSync('/proc/stat', 'utf8'))[1]);
 
 function programPid(driverPid) {
@@ -90,6 +96,7 @@ try {
     for (let run = 0; run < RUNS; run += 1) times.push(await measure(text));
     console.log(`process start → persisted data in the store, ${label}: median ${median(times).toFixed(0)} ms (${RUNS} runs, min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)})`);
   }
+  if (RAISED) console.log('(the program and the X server ran at priority -10; STARTUP_NICE=0 runs them as any other work)');
 } finally {
   await display.stop();
 }

@@ -47,9 +47,32 @@ const loadPako = () => (pakoLoad ??= import('pako'));
 const hasCompressionStreams = () =>
   typeof CompressionStream === 'function' && typeof DecompressionStream === 'function';
 
+// The bytes go through the stream as plain in-page streams: wrapped in a Blob
+// and read back through a Response, a file of a few KiB took WebKit tens of
+// milliseconds.
 async function throughStream(bytes: Uint8Array, stream: GenericTransformStream): Promise<Uint8Array> {
-  const piped = new Blob([bytes as BlobPart]).stream().pipeThrough(stream as TransformStream<Uint8Array, Uint8Array>);
-  return new Uint8Array(await new Response(piped).arrayBuffer());
+  const source = new ReadableStream<Uint8Array>({
+    start(controller) {
+      controller.enqueue(bytes);
+      controller.close();
+    },
+  });
+  const reader = source.pipeThrough(stream as TransformStream<Uint8Array, Uint8Array>).getReader();
+  const chunks: Uint8Array[] = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    length += value.length;
+  }
+  const out = new Uint8Array(length);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.length;
+  }
+  return out;
 }
 
 async function gzip(bytes: Uint8Array): Promise<Uint8Array> {
@@ -135,20 +158,26 @@ export async function decryptToText(envelope: string): Promise<string> {
   return stripOneBom(utf8Decoder().decode(await gunzip(bytes)));
 }
 
-async function fetchText(url: string): Promise<string> {
+/** The envelope of a built-in enciphered file, fetched but not yet deciphered; rejects as fetchEncrypted does. */
+export async function fetchEnvelope(url: string): Promise<string> {
   const response = await fetch(url);
   if (!response.ok) throw new Error(`Failed to fetch ${url}: ${response.status}`);
   return response.text();
 }
 
+/** The parsed JSON of an envelope of either kind. */
+export async function openEnvelope<T = unknown>(envelope: string): Promise<T> {
+  return JSON.parse(await decryptToText(envelope)) as T;
+}
+
 /** Reads a built-in enciphered JSON file and returns its parsed JSON. */
 export async function fetchEncrypted<T = unknown>(url: string): Promise<T> {
-  return JSON.parse(await decryptToText(await fetchText(url))) as T;
+  return openEnvelope<T>(await fetchEnvelope(url));
 }
 
 /** Reads an enciphered binary file; answers an object URL of a blob of the given type, owned by the caller. */
 export async function fetchEncryptedBinary(url: string, mimeType: string): Promise<string> {
-  const base64 = decryptData(await fetchText(url));
+  const base64 = decryptData(await fetchEnvelope(url));
   const words = CryptoJS.enc.Base64.parse(base64);
   return URL.createObjectURL(new Blob([wordArrayToBytes(words) as BlobPart], { type: mimeType }));
 }
