@@ -31,6 +31,8 @@ packages=(
   xvfb xauth x11-utils dbus-x11 webkit2gtk-driver xdotool chromium openbox at-spi2-core openssl
   # two monitors for the going-live tests: Xorg with the dummy driver, and xrandr
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  # the projector bench's pixel watcher (bench/tools/pixel_watch.c): XTest keys, XDamage, shared-memory grabs
+  libx11-dev libxext-dev libxdamage-dev libxfixes-dev libxtst-dev
 )
 
 # One dpkg query for all of them: the package database is slow to open.

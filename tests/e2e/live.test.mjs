@@ -4,14 +4,9 @@
 // window manager. An output window must follow the slides from either window,
 // park when stopped, come back without a new page, and go with the program.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  exited,
   find,
   makeSandbox,
   outputLine,
@@ -20,8 +15,8 @@ import {
   processAlive,
   showing,
   sleep,
+  startDummyDisplay,
   startSession,
-  startWindowManager,
   webProcessCount,
   windowIs,
 } from './lib/harness.mjs';
@@ -29,96 +24,6 @@ import {
 const LABEL = 'output-pr-main';
 const FLOATING = 'output-pr-float';
 const SECOND = { x: 1920, y: 0, width: 1280, height: 720 };
-
-const XORG_CONF = `
-Section "ServerFlags"
-  Option "AutoAddDevices" "false"
-  Option "AutoAddGPU" "false"
-  Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-  Identifier "dummy"
-  Driver "dummy"
-  VideoRam 256000
-EndSection
-Section "Monitor"
-  Identifier "mon"
-  HorizSync 5.0 - 1000.0
-  VertRefresh 5.0 - 200.0
-EndSection
-Section "Screen"
-  Identifier "screen"
-  Device "dummy"
-  Monitor "mon"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Virtual 3840 1080
-  EndSubSection
-EndSection
-`;
-
-/** Xorg on the dummy driver with one 1920 × 1080 output; `plugSecond` switches on a 1280 × 720 one to its right. */
-async function startDummyDisplay() {
-  const dir = mkdtempSync(join(tmpdir(), 'tavelmo-xorg-'));
-  writeFileSync(join(dir, 'xorg.conf'), XORG_CONF);
-  const xorg = spawn('Xorg', ['-noreset', '-novtswitch', '-sharevts', '-nolisten', 'tcp', '-logfile', join(dir, 'x.log'), '-config', join(dir, 'xorg.conf'), '-displayfd', '3'], {
-    cwd: dir,
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const number = await new Promise((resolveNumber, reject) => {
-    let text = '';
-    xorg.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolveNumber(text.trim());
-    });
-    xorg.on('exit', () => reject(new Error(`Xorg ended; see ${dir}/x.log`)));
-  });
-  const env = { ...process.env, DISPLAY: `:${number}` };
-  const run = (cmd, ...args) => execFileSync(cmd, args, { env, encoding: 'utf8', stdio: 'pipe' }).trim();
-  run('xrandr', '--output', 'DUMMY0', '--mode', '1920x1080', '--pos', '0x0');
-  let wm;
-  try {
-    wm = await startWindowManager(env.DISPLAY);
-  } catch (error) {
-    xorg.kill('SIGKILL');
-    throw error;
-  }
-  return {
-    display: env.DISPLAY,
-    run,
-    plugSecond() {
-      try {
-        run('xrandr', '--newmode', '1280x720_60', '74.50', '1280', '1344', '1472', '1664', '720', '723', '728', '748', '-hsync', '+vsync');
-        run('xrandr', '--addmode', 'DUMMY1', '1280x720_60');
-      } catch {
-        // The mode is already known from an earlier plug.
-      }
-      run('xrandr', '--output', 'DUMMY1', '--mode', '1280x720_60', '--pos', `${SECOND.x}x${SECOND.y}`);
-      // The dummy driver tells clients of the new monitor only once someone asks for the screen resources.
-      run('xrandr', '--query');
-    },
-    unplugSecond() {
-      run('xrandr', '--output', 'DUMMY1', '--off');
-      run('xrandr', '--query');
-    },
-    /** Mean brightness (0 to 1) of a screen region. */
-    brightness({ x, y, width, height }) {
-      const file = join(dir, 'shot.png');
-      run('import', '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, file);
-      return Number(run('convert', file, '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'));
-    },
-    async stop() {
-      wm.kill('SIGTERM');
-      xorg.kill('SIGTERM');
-      if (!(await exited(xorg, 10000))) {
-        xorg.kill('SIGKILL');
-        await exited(xorg, 5000);
-      }
-      rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
 
 /** Escape in the operator window, confirmed with Enter: every live scene stops. */
 async function stopEveryScene(session) {
@@ -229,7 +134,7 @@ describe('going live', () => {
   test(
     'accepting a newly connected monitor puts the slide on it, full screen, exactly on that monitor',
     async () => {
-      display.plugSecond();
+      display.plugSecond(SECOND);
       const yes = await find(session, '[data-display-prompt] button', { timeoutMs: 10000 });
       await session.request('POST', `/element/${yes}/click`, {});
       await session.switchToLabel(LABEL, { timeoutMs: 15000 });

@@ -480,3 +480,110 @@ export async function startDisplay({ wm = true, width = 1920, height = 1080 } = 
     },
   };
 }
+
+const DUMMY_XORG_CONF = `
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "mon"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "mon"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3840 1080
+  EndSubSection
+EndSection
+`;
+
+// Modes the dummy driver does not list by itself, by size.
+const EXTRA_MODES = {
+  '1280x720': ['1280x720_60', '74.50', '1280', '1344', '1472', '1664', '720', '723', '728', '748', '-hsync', '+vsync'],
+};
+
+/**
+ * A display that can have two monitors: Xorg with the dummy video driver (Xvfb cannot show GTK two monitors),
+ * a 1920 × 1080 monitor at 0,0 and room for a second one to its right, with openbox as window manager.
+ * `second` ({ width, height, x, y }) switches the second monitor on before anything starts; `plugSecond` and
+ * `unplugSecond` switch it while programs run.
+ */
+export async function startDummyDisplay({ second = null } = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'tavelmo-xorg-'));
+  writeFileSync(join(dir, 'xorg.conf'), DUMMY_XORG_CONF);
+  const xorg = spawn('Xorg', ['-noreset', '-novtswitch', '-sharevts', '-nolisten', 'tcp', '-logfile', join(dir, 'x.log'), '-config', join(dir, 'xorg.conf'), '-displayfd', '3'], {
+    cwd: dir,
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const number = await new Promise((resolveNumber, reject) => {
+    let text = '';
+    xorg.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolveNumber(text.trim());
+    });
+    xorg.on('exit', () => reject(new Error(`Xorg ended; see ${dir}/x.log`)));
+  });
+  const env = { ...process.env, DISPLAY: `:${number}` };
+  const run = (cmd, ...args) => execFileSync(cmd, args, { env, encoding: 'utf8', stdio: 'pipe' }).trim();
+  const plugSecond = ({ width, height, x, y }) => {
+    // The second output lists no mode of its own: it takes one the server knows, or one made for it.
+    const extra = EXTRA_MODES[`${width}x${height}`];
+    const mode = extra ? extra[0] : `${width}x${height}`;
+    try {
+      if (extra) run('xrandr', '--newmode', ...extra);
+      run('xrandr', '--addmode', 'DUMMY1', mode);
+    } catch {
+      // The mode is already there from an earlier plug.
+    }
+    run('xrandr', '--output', 'DUMMY1', '--mode', mode, '--pos', `${x}x${y}`);
+    // The dummy driver tells clients of the new monitor only once someone asks for the screen resources.
+    run('xrandr', '--query');
+  };
+  let wm;
+  try {
+    run('xrandr', '--output', 'DUMMY0', '--mode', '1920x1080', '--pos', '0x0');
+    if (second) plugSecond(second);
+    wm = await startWindowManager(env.DISPLAY);
+  } catch (error) {
+    xorg.kill('SIGKILL');
+    await exited(xorg, 5000);
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
+  return {
+    display: env.DISPLAY,
+    run,
+    plugSecond,
+    unplugSecond() {
+      run('xrandr', '--output', 'DUMMY1', '--off');
+      run('xrandr', '--query');
+    },
+    /** Mean brightness (0 to 1) of a screen region. */
+    brightness({ x, y, width, height }) {
+      const file = join(dir, 'shot.png');
+      run('import', '-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, file);
+      return Number(run('convert', file, '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'));
+    },
+    async stop() {
+      wm.kill('SIGTERM');
+      xorg.kill('SIGTERM');
+      if (!(await exited(xorg, 10000))) {
+        xorg.kill('SIGKILL');
+        await exited(xorg, 5000);
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
