@@ -354,6 +354,8 @@ describe('one layer drawing for the template canvas and the output page', () => 
       layers: [
         { id: 'slide', type: 'text', name: 's', visible: true, isDynamic: true, x: 120, y: 500, w: 1500, h: 400, rotation: -4, textOutlineWidth: 3, textOutlinePosition: 'inside' },
         { id: 'ref', type: 'text', name: 'r', visible: true, isDynamic: true, dynamicSource: 'reference', fontAutoScale: false, fontSize: 40, x: 1400, y: 960, w: 460, h: 80, textAlign: 'left', color: '#ffd700' },
+        { id: 'next', type: 'text', name: 'n', visible: true, isDynamic: true, dynamicSource: 'next', fontAutoScale: false, fontSize: 44, x: 1100, y: 560, w: 700, h: 300, textAlign: 'right', textVerticalAlign: 'top' },
+        { id: 'previous', type: 'text', name: 'p', visible: true, isDynamic: true, dynamicSource: 'previous', fontAutoScale: false, fontSize: 36, x: 200, y: 560, w: 500, h: 300, textVerticalAlign: 'bottom', textShadowBlur: 8 },
         { id: 'title', type: 'text', name: 't', visible: true, staticText: 'ترنيمة\nالمساء', fontSize: 64, fontFamily: 'Times New Roman', fontStyle: 'italic', fontWeight: 'normal', textVerticalAlign: 'top', textShadowColor: 'rgb(0, 0, 255)', textShadowBlur: 6, x: 96, y: 40, w: 900, h: 220 },
         { id: 'coptic', type: 'text', name: 'c', visible: true, staticText: 'ⲁⲅⲓⲟⲥ', liturgyLanguage: 'coptic', fontSize: 50, textOutlineWidth: 2, x: 1000, y: 40, w: 800, h: 120 },
         { id: 'picture', type: 'image', name: 'p', visible: true, imageUrl: RED_PNG, imageFit: 'cover', imageOpacity: 70, imageOutlineWidth: 4, imageShadowColor: 'rgba(0, 0, 0, 0.5)', rotation: 12, x: 40, y: 300, w: 300, h: 200 },
@@ -366,7 +368,8 @@ describe('one layer drawing for the template canvas and the output page', () => 
         { id: 'bg', type: 'background', name: 'b', visible: true, bgType: 'image', bgUrl: RED_PNG },
       ],
     };
-    const texts = { current: makeText(rng(5), 'arabic', 5), reference: 'متى 11:1' };
+    // The next slide's text wraps in its box; the previous one's lines are shorter than theirs.
+    const texts = { current: makeText(rng(5), 'arabic', 5), next: `${makeText(rng(7), 'arabic', 3)} كلمات أخرى تطول حتى تلتف في صندوقها`, previous: 'سطر\nسطر أطول قليلا', reference: 'متى 11:1' };
     const views = await page.evaluate(
       ({ template, texts }) => {
         const { renderCanvas, renderOutput, unmount } = window.rendering;
@@ -383,20 +386,29 @@ describe('one layer drawing for the template canvas and the output page', () => 
             const r = el.getBoundingClientRect();
             return [round(r.left - origin.left), round(r.top - origin.top), round(r.width), round(r.height)];
           };
+          // A text's block may be narrower in the output (its lines' frame is only as wide as they are): where its lines land is what counts.
+          const lines = (el) => {
+            const range = document.createRange();
+            range.selectNodeContents(el);
+            return [...range.getClientRects()].map((r) => [round(r.left - origin.left), round(r.top - origin.top), round(r.width), round(r.height)]);
+          };
           const look = (el) => {
             const cs = getComputedStyle(el);
             const attributes = ['src', 'points', 'fill', 'stroke', 'stroke-width', 'viewBox'].map((a) => el.getAttribute(a));
-            return { tag: el.tagName, at: at(el), styles: STYLES.map((p) => cs.getPropertyValue(p)), attributes, text: el.childElementCount ? null : el.textContent };
+            const place = el.hasAttribute('data-layer-text') ? lines(el) : at(el);
+            return { tag: el.tagName, at: place, styles: STYLES.map((p) => cs.getPropertyValue(p)), attributes, text: el.childElementCount ? null : el.textContent };
           };
+          // The output page moves a slide text's lines in a frame of their own; what is drawn must not move with it.
+          const drawn = (frame) => [...frame.querySelectorAll('*')].filter((el) => !el.hasAttribute('data-animated-text'));
           const layers = {};
           for (const frame of root.querySelectorAll('[data-layer-id]')) {
-            layers[frame.dataset.layerId] = { frame: at(frame), drawn: [...frame.querySelectorAll('*')].map(look) };
+            layers[frame.dataset.layerId] = { frame: at(frame), drawn: drawn(frame).map(look) };
           }
           const background = root.querySelector('[data-background]');
           return { layers, background: [background, ...background.querySelectorAll('*')].map(look) };
         };
         renderCanvas('same-canvas', { template, width: 1280, height: 720, texts, video: 'plain' });
-        renderOutput('same-output', { template, canvasW: 1280, canvasH: 720, content: texts.current, verseReference: texts.reference });
+        renderOutput('same-output', { template, canvasW: 1280, canvasH: 720, content: texts.current, nextContent: texts.next, prevContent: texts.previous, verseReference: texts.reference });
         const out = {
           canvas: describe(document.querySelector('#same-canvas [data-template-canvas]')),
           output: describe(document.querySelector('#same-output [data-output-canvas]')),
@@ -409,12 +421,22 @@ describe('one layer drawing for the template canvas and the output page', () => 
     );
     const { canvas, output } = views;
     // Every shown layer is drawn, and drawn as something: the comparison below is not of two empty views.
-    assert.deepEqual(Object.keys(canvas.layers).sort(), ['bar', 'circle', 'clip', 'coptic', 'picture', 'ref', 'slide', 'title', 'triangle', 'wedge']);
+    assert.deepEqual(Object.keys(canvas.layers).sort(), ['bar', 'circle', 'clip', 'coptic', 'next', 'picture', 'previous', 'ref', 'slide', 'title', 'triangle', 'wedge']);
     const tags = Object.fromEntries(Object.entries(canvas.layers).map(([id, l]) => [id, l.drawn.map((d) => d.tag).join(' ')]));
-    assert.deepEqual(tags, { bar: 'DIV', circle: 'DIV', clip: 'VIDEO', coptic: 'DIV DIV', picture: 'IMG', ref: 'DIV DIV', slide: 'DIV DIV', title: 'DIV DIV', triangle: 'svg polygon', wedge: 'DIV' });
+    assert.deepEqual(tags, {
+      bar: 'DIV', circle: 'DIV', clip: 'VIDEO', coptic: 'DIV DIV', next: 'DIV DIV', picture: 'IMG', previous: 'DIV DIV', ref: 'DIV DIV', slide: 'DIV DIV', title: 'DIV DIV', triangle: 'svg polygon', wedge: 'DIV',
+    });
+    // The next slide's lines wrap (more line boxes than its three lines); the previous slide's two lines are narrower than their box.
+    assert.ok(canvas.layers.next.drawn[1].at.length > 3, `the next slide's text wraps: ${JSON.stringify(canvas.layers.next.drawn[1].at)}`);
+    assert.ok(canvas.layers.previous.drawn[1].at.every(([, , width]) => width < canvas.layers.previous.frame[2] * 0.8));
     assert.equal(canvas.layers.slide.drawn[1].text, texts.current.replace(/\n/g, '\n'));
     assert.equal(canvas.layers.ref.drawn[1].text, 'متى 11:1');
-    for (const id of Object.keys(canvas.layers)) assert.deepEqual(output.layers[id], canvas.layers[id], id);
+    // Centring lines in a narrower frame may move them by a rounding step of the layout (1/64 px), nothing a screen shows.
+    const within = (a, b) => (Array.isArray(a) && Array.isArray(b) && a.length === b.length ? a.map((x, i) => within(x, b[i])) : typeof a === 'number' && typeof b === 'number' && Math.abs(a - b) <= 0.05 ? b : a);
+    for (const id of Object.keys(canvas.layers)) {
+      const drawn = output.layers[id].drawn.map((d, i) => ({ ...d, at: within(d.at, canvas.layers[id].drawn[i]?.at) }));
+      assert.deepEqual({ ...output.layers[id], drawn }, canvas.layers[id], id);
+    }
     assert.deepEqual(output.background, canvas.background);
   });
 });

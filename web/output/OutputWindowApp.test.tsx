@@ -119,6 +119,37 @@ describe('drawing', () => {
     expect([frame.style.left, frame.style.top, frame.style.transform]).toEqual(['0px', '0px', 'rotate(5deg)']);
   });
 
+  test('an upright slide text moves only its lines, inside its box, about the canvas centre from where the lines stand', () => {
+    const upright = {
+      ...template,
+      layers: [{ id: 'txt', type: 'text', isDynamic: true, visible: true, x: 96, y: 216, w: 1728, h: 648, textAlign: 'right', fontSize: 60 }],
+    } as unknown as Template;
+    const origins: string[] = [];
+    const animate = vi.fn(function (this: HTMLElement) {
+      origins.push(this.style.transformOrigin);
+      return { cancel() {}, startTime: null, onfinish: null } as unknown as Animation;
+    });
+    const original = HTMLElement.prototype.animate;
+    // jsdom lays nothing out: the lines stand 100 px into their box.
+    const offsetTop = vi.spyOn(HTMLElement.prototype, 'offsetTop', 'get').mockReturnValue(100);
+    HTMLElement.prototype.animate = animate as unknown as typeof HTMLElement.prototype.animate;
+    try {
+      const { container, rerender } = render(<OutputCanvas payload={payload({ template: upright, canvasW: 1280, canvasH: 720 })} pageScale={1} />);
+      const moving = container.querySelector<HTMLElement>('[data-animated-text]')!;
+      expect(moving.closest('[data-layer-id="txt"]')).not.toBeNull();
+      expect(moving.children).toHaveLength(1);
+      expect(moving.firstElementChild!.hasAttribute('data-layer-text')).toBe(true);
+      expect([moving.style.width, moving.style.maxWidth, moving.style.marginLeft, moving.style.marginRight]).toEqual(['fit-content', '100%', 'auto', '']);
+
+      rerender(<OutputCanvas payload={payload({ template: upright, canvasW: 1280, canvasH: 720, content: 'second slide', transitionKey: 's-2' })} pageScale={1} />);
+      // The box is at 64, 144 on a 1280 × 720 canvas; the canvas centre is 640, 360.
+      expect(origins).toEqual(['576px 116px']);
+    } finally {
+      HTMLElement.prototype.animate = original;
+      offsetTop.mockRestore();
+    }
+  });
+
   test('strokes: one point is not drawn, a highlight is see-through and multiplied', () => {
     const strokes = [
       { id: 'one', points: [{ x: 1, y: 1 }], color: '#f00', size: 4, mode: 'pen' as const },

@@ -2,7 +2,7 @@
 // "live-content" message, drawn full screen at the scene's canvas size and
 // scaled to the window; keys go back to the operator window.
 import { AnimatePresence, motion } from 'framer-motion';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type ReactElement } from 'react';
 
 import { normalizeTransition, TRANSITION_VARIANTS } from '../live/transitions';
 import { currentLabel, emit, emitTo, invoke, listen } from '../platform/bridge';
@@ -12,15 +12,25 @@ import {
   activeBackground,
   canvasScale,
   layerBox,
+  layerRotation,
   mergeLanguageLayers,
   scaledBox,
   sceneVisibility,
   type LiturgyTexts,
   type SlideTexts,
 } from '../rendering/layerRules';
-import { boxPlacement, CanvasBackground, LayerFrame, TemplateLayers, type LayerDrawing, type LayerFrameOf } from '../rendering/LayerView';
+import {
+  boxPlacement,
+  CanvasBackground,
+  LayerFrame,
+  TemplateLayers,
+  textLinesPlacement,
+  type LayerDrawing,
+  type LayerFrameOf,
+  type TextBlockFrameOf,
+} from '../rendering/LayerView';
 import { useFitting } from '../rendering/TemplateCanvas';
-import { isVideoUrl, type Template } from '../rendering/templateModel';
+import { isVideoUrl, type Template, type TemplateLayer } from '../rendering/templateModel';
 import { PlainVideo } from '../rendering/videos';
 import type { LiveContentPayload, OutputKeyMessage } from './liveContent';
 import { FRAME_DRIVEN_MOTION, GPU_LAYER_STYLE, gpuStyleAllowed } from './motion';
@@ -380,30 +390,43 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
   const instructionHtml = payload.instructionOverlay?.html;
   const instructionMarkup = useMemo(() => (typeof instructionHtml === 'string' ? sanitizeRichHtml(instructionHtml) : ''), [instructionHtml]);
   const drawing: LayerDrawing = { texts, liturgy, sizes, autoFit, fontDelta: payload.fontDelta ?? 0, video: 'plain' };
-  // The moving element covers only the slide text's box, so each frame of a
-  // motion redraws (and for "blur" filters) that box rather than the whole
-  // canvas; it moves about the canvas's centre and along the canvas's axes, as
-  // an element over the whole canvas would.
-  const slideTextFrame: LayerFrameOf = (layer, content) => {
-    if (layer.type !== 'text' || !layer.isDynamic) return null;
+  // What moves on a slide change is only the slide text's lines, in a frame as
+  // wide as the widest line: each frame of a motion redraws (and for "blur"
+  // filters) that area rather than the layer's whole box or the canvas, which
+  // at 1920 × 1080 decides how fast the projector shows the change. The frame
+  // moves about the canvas's centre, as an element over the whole canvas would.
+  // A turned layer keeps its box in the moving frame, so that its text still
+  // moves along the canvas's axes.
+  const moving = (key: string, style: CSSProperties, originOf: ((element: HTMLElement) => string) | undefined, children: ReactElement) => (
+    <SlideTextTransition
+      key={key}
+      changeKey={payload.transitionKey}
+      motion={variants}
+      duration={TEXT_TRANSITION_S}
+      ready={settled}
+      originOf={originOf}
+      style={{ ...style, pointerEvents: 'none', ...gpu }}
+    >
+      {children}
+    </SlideTextTransition>
+  );
+  const slideText = (layer: TemplateLayer) => layer.type === 'text' && layer.isDynamic === true;
+  const slideTextLines: TextBlockFrameOf = (layer, block) => {
+    if (!slideText(layer) || layerRotation(layer)) return null;
     const box = scaledBox(layerBox(layer), scale);
-    return (
-      <SlideTextTransition
-        changeKey={payload.transitionKey}
-        motion={variants}
-        duration={TEXT_TRANSITION_S}
-        ready={settled}
-        style={{
-          ...boxPlacement(box),
-          transformOrigin: `${canvasW / 2 - box.x}px ${canvasH / 2 - box.y}px`,
-          pointerEvents: 'none',
-          ...gpu,
-        }}
-      >
-        <LayerFrame layer={{ ...layer, x: 0, y: 0 }} scale={scale}>
-          {content}
-        </LayerFrame>
-      </SlideTextTransition>
+    const originOf = (element: HTMLElement) => `${canvasW / 2 - box.x - element.offsetLeft}px ${canvasH / 2 - box.y - element.offsetTop}px`;
+    return moving('lines', textLinesPlacement(layer), originOf, block);
+  };
+  const turnedSlideText: LayerFrameOf = (layer, content) => {
+    if (!slideText(layer) || !layerRotation(layer)) return null;
+    const box = scaledBox(layerBox(layer), scale);
+    return moving(
+      'box',
+      { ...boxPlacement(box), transformOrigin: `${canvasW / 2 - box.x}px ${canvasH / 2 - box.y}px` },
+      undefined,
+      <LayerFrame layer={{ ...layer, x: 0, y: 0 }} scale={scale}>
+        {content}
+      </LayerFrame>,
     );
   };
 
@@ -457,7 +480,7 @@ export function OutputCanvas({ payload, pageScale }: { payload: LiveContentPaylo
           </motion.div>
         )}
       </AnimatePresence>
-      {!hidden && <TemplateLayers template={merged} visible={visible} scale={scale} drawing={drawing} frameOf={slideTextFrame} />}
+      {!hidden && <TemplateLayers template={merged} visible={visible} scale={scale} drawing={drawing} frameOf={turnedSlideText} textBlockFrameOf={slideTextLines} />}
       <MediaOverlayView payload={payload} />
       {payload.timerOverlay && (
         <div data-testid="output-timer" style={{ ...fill, zIndex: 45, background: payload.timerOverlay.bgColor, display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center' }}>

@@ -71,11 +71,13 @@ interface Props {
   duration: number;
   /** False while what the new text needs (its fitted size) is still being measured: it enters once this turns true. */
   ready?: boolean;
+  /** The transform origin for a motion, read from the element as it stands when the motion starts. */
+  originOf?: (element: HTMLElement) => string;
   style?: CSSProperties;
   children: ReactNode;
 }
 
-export function SlideTextTransition({ changeKey, motion, duration, ready = true, style, children }: Props) {
+export function SlideTextTransition({ changeKey, motion, duration, ready = true, originOf, style, children }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   // The key whose text is on screen, and a count that moves on each entry, so a
   // text that enters under the key that just left still re-renders and enters.
@@ -86,6 +88,12 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
   latestKey.current = changeKey;
   const motionRef = useRef(motion);
   motionRef.current = motion;
+  const originRef = useRef(originOf);
+  originRef.current = originOf;
+  const startMotion = (element: HTMLElement, frames: MotionFrame[], ms: number) => {
+    if (originRef.current) element.style.transformOrigin = originRef.current(element);
+    return element.animate(frames, { duration: ms, easing: TEXT_EASING, fill: 'forwards' });
+  };
   const running = useRef<Animation | null>(null);
   const leaving = useRef(false);
   const entering = useRef(false);
@@ -119,7 +127,7 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
     const from = currentFrame(element);
     running.current?.cancel();
     leaving.current = true;
-    const animation = element.animate([from, motionFrame(exit)], { duration: seconds(exit), easing: TEXT_EASING, fill: 'forwards' });
+    const animation = startMotion(element, [from, motionFrame(exit)], seconds(exit));
     running.current = animation;
     // A new animation would first wait a frame for its start time and draw that
     // frame unchanged; dated from the last frame, the leave shows in the next one.
@@ -148,7 +156,7 @@ export function SlideTextTransition({ changeKey, motion, duration, ready = true,
     const from = motionFrame(initial);
     const to = motionFrame(animate);
     if (!element || typeof element.animate !== 'function' || seconds(animate) <= 0 || sameFrame(from, to)) return;
-    const animation = element.animate([from, to], { duration: seconds(animate), easing: TEXT_EASING, fill: 'forwards' });
+    const animation = startMotion(element, [from, to], seconds(animate));
     running.current = animation;
     // Straight after the leave the entry continues from its end; an entry that
     // waited for its sizes is dated from the last frame, as a leave is.

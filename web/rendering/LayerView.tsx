@@ -82,15 +82,35 @@ export function LayerFrame({ layer, scale, children }: { layer: TemplateLayer; s
   );
 }
 
+/** A view's own frame around a text layer's lines (the block holding the text), or null for none. */
+export type TextBlockFrameOf = (layer: TemplateLayer, block: ReactElement) => ReactElement | null;
+
+/**
+ * Places a frame around a text layer's lines so that it is only as wide as its
+ * widest line and sits where the lines sit: lines that wrap make it as wide as
+ * the box, and the lines inside it land on the same pixels as without it.
+ */
+export function textLinesPlacement(layer: TemplateLayer): CSSProperties {
+  const align = str(layer.textAlign, TEXT_DEFAULTS.textAlign);
+  return {
+    width: 'fit-content',
+    maxWidth: '100%',
+    marginLeft: align === 'left' ? undefined : 'auto',
+    marginRight: align === 'right' ? undefined : 'auto',
+  };
+}
+
 export interface TextLayerViewProps {
   layer: TemplateLayer;
   text: string;
   /** Font size in reference pixels (fitted or fixed). */
   fontSize: number;
   scale: number;
+  /** A frame around the lines (the output page moves the lines alone, not the whole box). */
+  blockFrame?: (block: ReactElement) => ReactElement | null;
 }
 
-export function TextLayerView({ layer, text, fontSize, scale }: TextLayerViewProps) {
+export function TextLayerView({ layer, text, fontSize, scale, blockFrame }: TextLayerViewProps) {
   const outline = textOutlineStyle(layer.textOutlineWidth, layer.textOutlineColor, layer.textOutlinePosition, scale);
   const style: CSSProperties = {
     width: '100%',
@@ -106,6 +126,11 @@ export function TextLayerView({ layer, text, fontSize, scale }: TextLayerViewPro
     textShadow: textShadowStyle(layer, scale),
     ...outline,
   };
+  const block = (
+    <div data-layer-text="" style={style}>
+      {text}
+    </div>
+  );
   return (
     <div
       style={{
@@ -116,9 +141,7 @@ export function TextLayerView({ layer, text, fontSize, scale }: TextLayerViewPro
         justifyContent: verticalAlignToFlex(layer.textVerticalAlign),
       }}
     >
-      <div data-layer-text="" style={style}>
-        {text}
-      </div>
+      {blockFrame?.(block) ?? block}
     </div>
   );
 }
@@ -241,7 +264,17 @@ export function CanvasBackground({ layer, video }: { layer: TemplateLayer | null
 }
 
 /** What one non-background layer draws inside its box. */
-export function LayerView({ layer, scale, drawing }: { layer: TemplateLayer; scale: CanvasScale; drawing: LayerDrawing }) {
+export function LayerView({
+  layer,
+  scale,
+  drawing,
+  textBlockFrameOf,
+}: {
+  layer: TemplateLayer;
+  scale: CanvasScale;
+  drawing: LayerDrawing;
+  textBlockFrameOf?: TextBlockFrameOf;
+}) {
   switch (layer.type) {
     case 'text':
       return (
@@ -250,6 +283,7 @@ export function LayerView({ layer, scale, drawing }: { layer: TemplateLayer; sca
           text={dynamicLayerText(layer, drawing.texts, drawing.liturgy)}
           fontSize={layerFontSize(layer, drawing.sizes, drawing.autoFit, drawing.fontDelta)}
           scale={scale.s}
+          blockFrame={textBlockFrameOf && ((block) => textBlockFrameOf(layer, block))}
         />
       );
     case 'image':
@@ -277,16 +311,18 @@ export interface TemplateLayersProps {
   visible: VisibilityRule;
   scale: CanvasScale;
   drawing: LayerDrawing;
-  /** The output page moves its slide text in a frame of its own. */
+  /** The output page moves its slide text in a frame of its own: around the whole box, */
   frameOf?: LayerFrameOf;
+  /** or around the text's lines only. */
+  textBlockFrameOf?: TextBlockFrameOf;
 }
 
 /** The shown non-background layers in paint order (the first of the list on top), each in its box. */
-export function TemplateLayers({ template, visible, scale, drawing, frameOf }: TemplateLayersProps) {
+export function TemplateLayers({ template, visible, scale, drawing, frameOf, textBlockFrameOf }: TemplateLayersProps) {
   return (
     <>
       {paintOrder(template, visible).map((layer, index) => {
-        const content = <LayerView layer={layer} scale={scale} drawing={drawing} />;
+        const content = <LayerView layer={layer} scale={scale} drawing={drawing} textBlockFrameOf={textBlockFrameOf} />;
         return (
           <Fragment key={typeof layer.id === 'string' ? layer.id : `#${index}`}>
             {frameOf?.(layer, content) ?? (
